@@ -1,0 +1,447 @@
+#include "engine/actions/action.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+
+namespace loom {
+
+namespace {
+
+// Composites hold timed steps; a forever step inside one could never end.
+TimedAction* asTimed(Action* a, const char* where) {
+    auto* timed = dynamic_cast<TimedAction*>(a);
+    if (!timed) {
+        if (a) log::error("%s: an endless action cannot be a step; replaced by a zero wait", where);
+        timed = new Delay(0.0);
+    } else {
+        timed->retain();
+    }
+    return timed;
+}
+
+float lerp(float a, float b, double t) { return static_cast<float>(a + (b - a) * t); }
+
+}  // namespace
+
+// --- Action ---------------------------------------------------------------------------
+
+void Action::start(Node* target) {
+    target_ = target;
+    done_ = false;
+    stopped_ = false;
+}
+
+void Action::stop() { stopped_ = true; }
+
+TimedAction::TimedAction(double duration) : duration_(std::max(0.0, duration)) {}
+
+void TimedAction::start(Node* target) {
+    Action::start(target);
+    elapsed_ = 0.0;
+}
+
+double TimedAction::step(double dt) {
+    if (done_ || stopped_) return dt;
+    elapsed_ += dt;
+    double t = 1.0;
+    if (duration_ > kTimeEpsilon && elapsed_ < duration_ - kTimeEpsilon) t = elapsed_ / duration_;
+    update(t);
+    if (stopped_) return 0.0;
+    if (t >= 1.0) {
+        done_ = true;
+        return std::max(0.0, elapsed_ - duration_);
+    }
+    return 0.0;
+}
+
+// --- calls -------------------------------------------------------------------------------
+
+void Call::update(double) {
+    if (called_) return;
+    called_ = true;
+    if (fn_) fn_();
+}
+
+void CallWithNode::update(double) {
+    if (called_) return;
+    called_ = true;
+    if (fn_) fn_(target_);
+}
+
+CallWithData::CallWithData(std::function<void(Node*, Object*)> fn, Object* data)
+    : TimedAction(0.0), fn_(std::move(fn)), data_(data) {
+    if (data_) data_->retain();
+}
+
+CallWithData::~CallWithData() {
+    if (data_) data_->release();
+}
+
+void CallWithData::update(double) {
+    if (called_) return;
+    called_ = true;
+    if (fn_) fn_(target_, data_);
+}
+
+// --- Sequence -------------------------------------------------------------------------------
+
+Sequence::Sequence(std::vector<Action*> steps) : TimedAction(0.0) {
+    double at = 0.0;
+    for (Action* a : steps) {
+        TimedAction* s = asTimed(a, "sequence");
+        steps_.push_back(s);
+        offsets_.push_back(at);
+        at += s->duration();
+    }
+    duration_ = at;
+}
+
+Sequence::~Sequence() {
+    for (TimedAction* s : steps_) s->release();
+}
+
+void Sequence::start(Node* target) {
+    TimedAction::start(target);
+    current_ = 0;
+    currentStarted_ = false;
+}
+
+void Sequence::stop() {
+    TimedAction::stop();
+    for (TimedAction* s : steps_) s->stop();
+}
+
+void Sequence::update(double t) {
+    double at = t * duration_;
+    // An eased sequence may swing back into an earlier step: run it again from there.
+    while (current_ > 0 && at < offsets_[current_] - kTimeEpsilon) {
+        --current_;
+        currentStarted_ = false;
+    }
+    // Hold a reference: a step may remove the target and with it this sequence.
+    Ref<Sequence> self(this);
+    while (current_ < steps_.size() && !stopped_) {
+        TimedAction* s = steps_[current_];
+        if (!currentStarted_) {
+            s->start(target_);
+            currentStarted_ = true;
+        }
+        double end = offsets_[current_] + s->duration();
+        if (t >= 1.0 || at >= end - kTimeEpsilon) {
+            s->update(1.0);
+            ++current_;
+            currentStarted_ = false;
+            continue;
+        }
+        double local = s->duration() > 0.0 ? (at - offsets_[current_]) / s->duration() : 1.0;
+        s->update(std::clamp(local, 0.0, 1.0));
+        break;
+    }
+}
+
+// --- Spawn ------------------------------------------------------------------------------------
+
+Spawn::Spawn(std::vector<Action*> members) : TimedAction(0.0) {
+    for (Action* a : members) {
+        TimedAction* m = asTimed(a, "spawn");
+        members_.push_back(m);
+        duration_ = std::max(duration_, m->duration());
+    }
+    finished_.assign(members_.size(), false);
+}
+
+Spawn::~Spawn() {
+    for (TimedAction* m : members_) m->release();
+}
+
+void Spawn::start(Node* target) {
+    TimedAction::start(target);
+    finished_.assign(members_.size(), false);
+    for (TimedAction* m : members_) m->start(target);
+}
+
+void Spawn::stop() {
+    TimedAction::stop();
+    for (TimedAction* m : members_) m->stop();
+}
+
+void Spawn::update(double t) {
+    Ref<Spawn> self(this);
+    double at = t * duration_;
+    for (size_t i = 0; i < members_.size() && !stopped_; ++i) {
+        if (finished_[i]) continue;
+        TimedAction* m = members_[i];
+        double local = 1.0;
+        if (t < 1.0 && m->duration() > 0.0) local = std::min(1.0, at / m->duration());
+        if (m->duration() > 0.0 && at >= m->duration() - kTimeEpsilon) local = 1.0;
+        m->update(local);
+        if (local >= 1.0) finished_[i] = true;
+    }
+}
+
+// --- Repeat ----------------------------------------------------------------------------------
+
+Repeat::Repeat(Action* inner, unsigned times)
+    : TimedAction(0.0), inner_(asTimed(inner, "repeat")), times_(times) {
+    duration_ = inner_->duration() * times_;
+}
+
+Repeat::~Repeat() { inner_->release(); }
+
+void Repeat::start(Node* target) {
+    TimedAction::start(target);
+    completed_ = 0;
+    if (times_ > 0) inner_->start(target);
+}
+
+void Repeat::stop() {
+    TimedAction::stop();
+    inner_->stop();
+}
+
+void Repeat::update(double t) {
+    if (times_ == 0) return;
+    Ref<Repeat> self(this);
+    double cycle = inner_->duration();
+    double at = t * duration_;
+    unsigned target = times_;
+    if (t < 1.0 && cycle > 0.0) target = std::min<unsigned>(times_, static_cast<unsigned>((at + kTimeEpsilon) / cycle));
+    while (completed_ < target && !stopped_) {
+        inner_->update(1.0);
+        ++completed_;
+        if (completed_ < times_ && !stopped_) inner_->start(target_);
+    }
+    if (completed_ < times_ && !stopped_ && cycle > 0.0) {
+        double local = (at - completed_ * cycle) / cycle;
+        inner_->update(std::clamp(local, 0.0, 1.0));
+    }
+}
+
+// --- RepeatForever ---------------------------------------------------------------------------
+
+RepeatForever::RepeatForever(Action* inner) : inner_(asTimed(inner, "repeat forever")) {}
+
+RepeatForever::~RepeatForever() { inner_->release(); }
+
+void RepeatForever::start(Node* target) {
+    Action::start(target);
+    inner_->start(target);
+}
+
+void RepeatForever::stop() {
+    Action::stop();
+    inner_->stop();
+}
+
+double RepeatForever::duration() const { return std::numeric_limits<double>::infinity(); }
+
+double RepeatForever::step(double dt) {
+    if (stopped_) return dt;
+    Ref<RepeatForever> self(this);
+    double left = dt;
+    // A long step finishes several cycles; a cycle that takes no time runs once a frame.
+    for (int cycles = 0; cycles < 100000; ++cycles) {
+        left = inner_->step(left);
+        if (stopped_ || !inner_->isDone()) return 0.0;
+        inner_->start(target_);
+        if (left <= kTimeEpsilon || inner_->duration() <= kTimeEpsilon) return 0.0;
+    }
+    return 0.0;
+}
+
+// --- movement and looks -----------------------------------------------------------------------
+
+void MoveTo::start(Node* target) {
+    TimedAction::start(target);
+    from_ = target ? target->position() : Vec2{};
+}
+
+void MoveTo::update(double t) {
+    if (target_) target_->setPosition(lerp(from_.x, to_.x, t), lerp(from_.y, to_.y, t));
+}
+
+void MoveBy::start(Node* target) {
+    TimedAction::start(target);
+    from_ = target ? target->position() : Vec2{};
+    applied_ = {};
+}
+
+void MoveBy::update(double t) {
+    if (!target_) return;
+    // Adds only the change since the last update, so moves of other actions add up.
+    Vec2 now{static_cast<float>(delta_.x * t), static_cast<float>(delta_.y * t)};
+    Vec2 p = target_->position() + (now - applied_);
+    applied_ = now;
+    target_->setPosition(p);
+}
+
+void ScaleTo::start(Node* target) {
+    TimedAction::start(target);
+    if (target) {
+        fromX_ = target->scaleX();
+        fromY_ = target->scaleY();
+    }
+}
+
+void ScaleTo::update(double t) {
+    if (!target_) return;
+    target_->setScaleX(lerp(fromX_, toX_, t));
+    target_->setScaleY(lerp(fromY_, toY_, t));
+}
+
+void ScaleBy::start(Node* target) {
+    TimedAction::start(target);
+    if (target) {
+        fromX_ = target->scaleX();
+        fromY_ = target->scaleY();
+    }
+}
+
+void ScaleBy::update(double t) {
+    if (!target_) return;
+    target_->setScaleX(lerp(fromX_, fromX_ * byX_, t));
+    target_->setScaleY(lerp(fromY_, fromY_ * byY_, t));
+}
+
+void RotateTo::start(Node* target) {
+    TimedAction::start(target);
+    if (!target) return;
+    // Turn the short way round, as a dial would.
+    from_ = std::fmod(target->rotation(), 360.0f);
+    float diff = std::fmod(to_, 360.0f) - from_;
+    if (diff > 180.0f) from_ += 360.0f;
+    if (diff < -180.0f) from_ -= 360.0f;
+}
+
+void RotateTo::update(double t) {
+    if (!target_) return;
+    float goal = std::fmod(to_, 360.0f);
+    target_->setRotation(t >= 1.0 ? to_ : lerp(from_, goal, t));
+}
+
+void RotateBy::start(Node* target) {
+    TimedAction::start(target);
+    from_ = target ? target->rotation() : 0.0f;
+}
+
+void RotateBy::update(double t) {
+    if (target_) target_->setRotation(lerp(from_, from_ + by_, t));
+}
+
+void FadeTo::start(Node* target) {
+    TimedAction::start(target);
+    from_ = target ? target->opacity() : 255;
+}
+
+void FadeTo::update(double t) {
+    if (!target_) return;
+    double v = from_ + (static_cast<double>(to_) - from_) * t;
+    target_->setOpacity(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+}
+
+void TintTo::start(Node* target) {
+    TimedAction::start(target);
+    from_ = target ? target->color() : Color3{};
+}
+
+void TintTo::update(double t) {
+    if (!target_) return;
+    auto mix = [t](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::clamp(std::lround(a + (static_cast<double>(b) - a) * t), 0L, 255L));
+    };
+    target_->setColor({mix(from_.r, to_.r), mix(from_.g, to_.g), mix(from_.b, to_.b)});
+}
+
+// --- instant steps -------------------------------------------------------------------------------
+
+void Show::update(double) {
+    if (target_) target_->setVisible(true);
+}
+
+void Hide::update(double) {
+    if (target_) target_->setVisible(false);
+}
+
+void Place::update(double) {
+    if (target_) target_->setPosition(p_);
+}
+
+void RemoveSelf::update(double) {
+    if (target_) target_->removeFromParent(true);
+}
+
+// --- easing ---------------------------------------------------------------------------------------
+
+namespace {
+
+double bounceTime(double t) {
+    if (t < 1.0 / 2.75) return 7.5625 * t * t;
+    if (t < 2.0 / 2.75) {
+        t -= 1.5 / 2.75;
+        return 7.5625 * t * t + 0.75;
+    }
+    if (t < 2.5 / 2.75) {
+        t -= 2.25 / 2.75;
+        return 7.5625 * t * t + 0.9375;
+    }
+    t -= 2.625 / 2.75;
+    return 7.5625 * t * t + 0.984375;
+}
+
+}  // namespace
+
+double ease(Easing curve, double t) {
+    if (t <= 0.0) return 0.0;
+    if (t >= 1.0) return 1.0;
+    switch (curve) {
+        case Easing::Linear: return t;
+        case Easing::CubicIn: return t * t * t;
+        case Easing::CubicOut: {
+            double u = t - 1.0;
+            return u * u * u + 1.0;
+        }
+        case Easing::CubicInOut: {
+            double u = t * 2.0;
+            if (u < 1.0) return 0.5 * u * u * u;
+            u -= 2.0;
+            return 0.5 * (u * u * u + 2.0);
+        }
+        case Easing::ExponentialIn: return std::pow(2.0, 10.0 * (t - 1.0)) - 0.001;
+        case Easing::ExponentialOut: return -std::pow(2.0, -10.0 * t) + 1.0;
+        case Easing::ExponentialInOut: {
+            double u = t * 2.0;
+            if (u < 1.0) return 0.5 * std::pow(2.0, 10.0 * (u - 1.0));
+            return 0.5 * (-std::pow(2.0, -10.0 * (u - 1.0)) + 2.0);
+        }
+        case Easing::BounceIn: return 1.0 - bounceTime(1.0 - t);
+        case Easing::BounceOut: return bounceTime(t);
+        case Easing::BounceInOut:
+            if (t < 0.5) return (1.0 - bounceTime(1.0 - t * 2.0)) * 0.5;
+            return bounceTime(t * 2.0 - 1.0) * 0.5 + 0.5;
+    }
+    return t;
+}
+
+Ease::Ease(Easing curve, Action* inner) : TimedAction(0.0), curve_(curve), inner_(asTimed(inner, "ease")) {
+    duration_ = inner_->duration();
+}
+
+Ease::~Ease() { inner_->release(); }
+
+void Ease::start(Node* target) {
+    TimedAction::start(target);
+    inner_->start(target);
+}
+
+void Ease::stop() {
+    TimedAction::stop();
+    inner_->stop();
+}
+
+void Ease::update(double t) { inner_->update(ease(curve_, t)); }
+
+}  // namespace loom
