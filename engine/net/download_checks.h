@@ -1,0 +1,12 @@
+#pragma once
+// Ready-made validators for downloads.
+
+#include "engine/net/downloader.h"
+
+namespace loom {
+
+// Rejects a file that does not start with the PNG signature (an error page served as
+// 200, a truncated proxy reply), so it never lands where a texture is loaded from.
+DownloadValidator requirePngSignature();
+
+}  // namespace loom

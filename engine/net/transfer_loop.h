@@ -1,0 +1,99 @@
+#pragma once
+// The one libcurl multi handle behind the HTTP client and the downloader. It is polled
+// once a frame from the director's network phase, never blocks, and runs every
+// completion inside that frame. No thread of our own (libcurl may resolve names on its).
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace loom {
+
+struct TransferResult {
+    bool transportOk = false;  // the exchange completed (whatever the status)
+    long status = 0;           // HTTP status of the last reply, 0 when none came
+    std::string error;         // why the transport failed; empty when it did not
+};
+
+// One fetch's body sink and completion. Owned by the loop until it finishes or is
+// abandoned; destroying it must release whatever it holds (files, buffers).
+class Transfer {
+public:
+    virtual ~Transfer() = default;
+    // Body bytes as they arrive; false aborts the transfer.
+    virtual bool receive(const char* data, size_t size) = 0;
+    // Runs once, inside a frame.
+    virtual void finish(const TransferResult& result) = 0;
+};
+
+struct TransferRequest {
+    std::string url;
+    std::string tag;                // for the trace
+    long connectTimeoutSeconds = 0;  // 0: only the total time-out bounds the connect
+    double totalTimeoutSeconds = 30.0;
+    size_t maxBodyBytes = 1 << 20;
+};
+
+class TransferLoop {
+public:
+    static TransferLoop& instance();
+
+    // Starts a GET; returns its id. An address that is not http/https, or a handle
+    // that cannot be set up, fails in the next frame like any other completion.
+    int start(const TransferRequest& request, std::unique_ptr<Transfer> transfer);
+    // Registers a transfer that has already failed (say, its file could not be opened):
+    // it finishes with `error` in the next frame.
+    int startFailed(const TransferRequest& request, std::unique_ptr<Transfer> transfer, std::string error);
+    // Drops a pending transfer: it never finishes. Unknown ids are ignored.
+    bool abandon(int id);
+    // Runs `fn` in the next frame's network phase (unless abandoned first).
+    int post(std::function<void()> fn);
+
+    bool pending(int id) const { return entries_.count(id) != 0 || posted_.count(id) != 0; }
+    size_t pendingCount() const { return entries_.size() + posted_.size(); }
+
+    // One frame's work: what failed early, then libcurl's progress and completions.
+    void poll();
+
+private:
+    struct Entry {
+        CURL* easy = nullptr;  // null once libcurl is done with it, or when it never started
+        std::unique_ptr<Transfer> transfer;
+        std::string url;
+        std::string tag;
+        size_t maxBodyBytes = 0;
+        size_t received = 0;
+        bool tooLarge = false;
+        bool sinkFailed = false;
+        std::string earlyError;
+        char errorText[CURL_ERROR_SIZE] = {};
+    };
+    struct Done {
+        int id;
+        TransferResult result;
+    };
+
+    TransferLoop();
+    int enter(const TransferRequest& request, std::unique_ptr<Transfer> transfer);
+    CURL* makeEasy(const TransferRequest& request, Entry& entry, int id);
+    void failEarly(int id, std::string error);
+    void collectFinished(std::vector<Done>& out);
+    TransferResult resultOf(Entry& entry, CURLcode code) const;
+    void deliver(const Done& done);
+    void runPosted(std::vector<int> ids);
+    void releaseEasy(Entry& entry);
+    static size_t onBody(char* data, size_t size, size_t count, void* user);
+
+    CURLM* multi_ = nullptr;
+    std::map<int, Entry> entries_;
+    std::vector<int> early_;                        // ids that failed before starting
+    std::map<int, std::function<void()>> posted_;
+    int nextId_ = 1;
+};
+
+}  // namespace loom
