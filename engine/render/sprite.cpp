@@ -39,6 +39,20 @@ void Sprite::setTextureRect(Rect rect) {
     setContentSize(rect.size);
 }
 
+bool Sprite::opaqueAt(Vec2 pointInParentSpace, uint8_t alphaThreshold) const {
+    Size size = contentSize();
+    if (!texture_ || size.width <= 0.0f || size.height <= 0.0f) return false;
+    Vec2 local = nodeToParent().inverse().apply(pointInParentSpace);
+    if (local.x < 0.0f || local.y < 0.0f || local.x >= size.width || local.y >= size.height) return false;
+    // Node space runs bottom-up from the rectangle's lower edge; the rectangle is given
+    // top-down, alphaAt counts rows bottom-up.
+    float across = local.x * (rect_.size.width / size.width);
+    int x = flipX_ ? static_cast<int>(std::ceil(rect_.maxX())) - 1 - static_cast<int>(std::floor(across))
+                   : static_cast<int>(std::floor(rect_.minX() + across));
+    float v = static_cast<float>(texture_->height()) - rect_.maxY() + local.y * (rect_.size.height / size.height);
+    return texture_->alphaAt(x, static_cast<int>(std::floor(v))) > alphaThreshold;
+}
+
 void Sprite::draw(DrawList& list, const Affine& world, float opacity) {
     if (!texture_ || opacity <= 0.0f) return;
     Quad q = makeQuad(world, contentSize());

@@ -34,6 +34,11 @@ public:
     void setFlippedX(bool f) { flipX_ = f; }
     bool flippedX() const { return flipX_; }
 
+    // Whether the point (in the parent's space, like the bounding box) lies on a pixel of
+    // the shown texture rectangle whose alpha is above `alphaThreshold`. The pixel-accurate
+    // hit tests of the game use it.
+    bool opaqueAt(Vec2 pointInParentSpace, uint8_t alphaThreshold = 0) const;
+
     void draw(DrawList& list, const Affine& world, float opacity) override;
 
 private:
