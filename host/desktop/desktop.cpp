@@ -1,0 +1,247 @@
+#include "host/desktop/desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/recording_backend.h"
+#include "engine/audio/sdl_mixer_backend.h"
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/render/exact_fit.h"
+#include "engine/render/render_service.h"
+#include "engine/render/sdl_renderer.h"
+#include "host/common/boot.h"
+#include "host/common/feed.h"
+#include "host/desktop/ad_overlay.h"
+#include "host/desktop/recorder.h"
+
+namespace loom::host {
+
+namespace {
+
+struct Input {
+    bool isBack = false;
+    TouchKind kind = TouchKind::Down;
+    Vec2 at;
+};
+
+class Window {
+public:
+    Window(const Options& o, Boot& boot) : options_(o), boot_(boot) {}
+    ~Window();
+    bool open(std::string* error);
+    int run();
+    Size pixelSize() const {
+        int w = 640, h = 960;
+        if (window_) SDL_GetWindowSize(window_, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+private:
+    void pollEvents();
+    void onWindowEvent(const SDL_WindowEvent& e);
+    Vec2 designPoint(int x, int y) const;
+    void queueTouch(TouchKind kind, int x, int y);
+    void deliverOne();
+    void pace();
+
+    const Options& options_;
+    Boot& boot_;
+    SDL_Window* window_ = nullptr;
+    std::shared_ptr<SdlRenderer> renderer_;
+    Recorder recorder_;
+    std::deque<Input> inputs_;
+    bool mouseDown_ = false;
+    bool minimised_ = false;
+    Uint64 nextFrame_ = 0;
+};
+
+Window::~Window() {
+    RenderService::instance().setRenderer(nullptr);
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool Window::open(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("cannot start the video: ") + SDL_GetError();
+        return false;
+    }
+    // Portrait, two thirds as wide as high, fitted to the display.
+    int h = 960;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) h = std::min(h, usable.h * 9 / 10);
+    int w = h * 2 / 3;
+    window_ = SDL_CreateWindow("Runway Dreams Atelier", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        if (error) *error = std::string("cannot open the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 240);
+    renderer_ = SdlRenderer::createForWindow(window_);
+    if (!renderer_) {
+        if (error) *error = "cannot draw into the window";
+        return false;
+    }
+    RenderService::instance().setRenderer(renderer_);
+    RenderService::instance().setDrawEveryFrame(true);
+    installAdOverlay(*renderer_, boot_.java());
+    if (!options_.recordFile.empty()) {
+        unsigned seed = static_cast<unsigned>(Random::state() >> 16);
+        if (!recorder_.open(options_.recordFile, options_.seedGiven ? options_.seed : seed, options_.hostDelay, error))
+            return false;
+    }
+    return true;
+}
+
+Vec2 Window::designPoint(int x, int y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    ExactFit fit{{static_cast<float>(w), static_cast<float>(h)}};
+    return scriptPrecision(fit.toDesign({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}));
+}
+
+void Window::queueTouch(TouchKind kind, int x, int y) {
+    Input in{false, kind, designPoint(x, y)};
+    // Moves between two frames come to one: the finger's latest place.
+    if (kind == TouchKind::Move && !inputs_.empty() && !inputs_.back().isBack &&
+        inputs_.back().kind == TouchKind::Move) {
+        inputs_.back() = in;
+        return;
+    }
+    inputs_.push_back(in);
+}
+
+void Window::onWindowEvent(const SDL_WindowEvent& e) {
+    Application* app = boot_.app();
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (View* v = currentView()) v->setFrameSize(static_cast<float>(e.data1), static_cast<float>(e.data2));
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!minimised_ && app) app->enteredBackground();
+            minimised_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (minimised_ && app) app->enteringForeground();
+            minimised_ = false;
+            nextFrame_ = SDL_GetTicks64();
+            break;
+        default: break;
+    }
+}
+
+void Window::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: Director::instance().end(0); break;
+            case SDL_WINDOWEVENT: onWindowEvent(e.window); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                    mouseDown_ = true;
+                    queueTouch(TouchKind::Down, e.button.x, e.button.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) queueTouch(TouchKind::Move, e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    queueTouch(TouchKind::Up, e.button.x, e.button.y);
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                                      e.key.keysym.sym == SDLK_AC_BACK)) {
+                    inputs_.push_back({true, TouchKind::Down, {}});
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+// One event a frame, as the runner delivers them, so a recording replays exactly.
+void Window::deliverOne() {
+    if (inputs_.empty()) return;
+    Input in = inputs_.front();
+    inputs_.pop_front();
+    long long frame = Clock::frame() + 1;
+    if (in.isBack) {
+        feedBack();
+        recorder_.back(frame);
+        return;
+    }
+    static const char* verbs[] = {"down", "move", "up", "cancel"};
+    feedTouch(in.kind, in.at);
+    recorder_.touch(frame, verbs[static_cast<int>(in.kind)], in.at);
+}
+
+void Window::pace() {
+    const Uint64 step = static_cast<Uint64>(Director::instance().frameInterval() * 1000.0);
+    Uint64 now = SDL_GetTicks64();
+    if (nextFrame_ == 0 || now > nextFrame_ + 250) nextFrame_ = now;
+    nextFrame_ += step;
+    if (nextFrame_ > now) SDL_Delay(static_cast<Uint32>(nextFrame_ - now));
+}
+
+int Window::run() {
+    Director& d = Director::instance();
+    while (!d.hasEnded()) {
+        pollEvents();
+        if (d.hasEnded()) break;
+        if (minimised_ || d.isPaused()) {
+            SDL_Delay(50);
+            continue;
+        }
+        deliverOne();
+        d.stepFrame();
+        pace();
+    }
+    recorder_.finish(Clock::frame());
+    return d.exitStatus();
+}
+
+}  // namespace
+
+int runDesktop(const Options& options, const std::string& exeDir) {
+    Boot boot(options, exeDir, false);
+    std::string error;
+    if (!boot.openTrace(&error)) {
+        std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
+        return 2;
+    }
+    // Without a sound device the mixer goes on silently by itself.
+    Audio::instance().setBackend(std::make_unique<SdlMixerBackend>());
+    int status = 0;
+    {
+        Window window(options, boot);
+        if (!window.open(&error)) {
+            std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
+            return 1;
+        }
+        Size pixels = window.pixelSize();
+        if (!boot.launch(pixels.width, pixels.height)) {
+            std::fprintf(stderr, "runway-dreams: the game did not start\n");
+            return 1;
+        }
+        status = window.run();
+        boot.shutdown();
+    }
+    Audio::instance().setBackend(std::make_unique<RecordingBackend>());
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace loom::host
