@@ -1,0 +1,69 @@
+#include "promo/loadBanner.h"
+
+#include "app/Settings.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/values.h"
+#include "promo/NDKHelper.h"
+
+using namespace loom;
+
+namespace {
+
+loom::Dictionary* loadAdMobParams() {
+    Dictionary* params = Dictionary::create();
+    params->set("bundleid", String::create("loadADMob"));
+    return params;
+}
+
+}  // namespace
+
+void loadBanner::setSceneScale(Node* layer) {
+    if (!settings::scaleY.get()) {
+        if (settings::bannerAllowed.get()) {
+            bannerLayer_ = layer;
+            setScale();
+        }
+        return;
+    }
+    SendMessageWithParams("showAd", nullptr);
+    View* view = currentView();
+    float viewScaleY = view ? view->scaleY() : 1.0f;
+    float winHeight = view ? view->designHeight() : kDesignHeight;
+    int height = static_cast<int>(viewScaleY * winHeight);
+    int banner = settings::adData.get();
+    log::debug("ad size form java %f", static_cast<double>(banner));
+    log::debug("device scene height %d", height);
+    // A banner of no height, a negative one or one as tall as the scene would leave
+    // nothing to see: the scene keeps its full height then.
+    if (height <= 0 || banner <= 0 || banner >= height) {
+        log::debug("scale of scene %f", 1.0);
+        return;
+    }
+    float scale = 1.0f - static_cast<float>(banner) / static_cast<float>(height);
+    log::debug("scale of scene %f", static_cast<double>(scale));
+    if (!layer) return;
+    layer->setAnchorPoint({0.0f, 0.0f});
+    layer->setScaleY(scale);
+}
+
+void loadBanner::setScale() {
+    SendMessageWithParams("loadAdMobBanner", loadAdMobParams());
+    NDKHelper::RemoveSelectorsInGroup("bannerSel");
+    NDKHelper::AddSelector("bannerSel", "returnFromBanner", ndk_selector(loadBanner::returnFromBanner), bannerLayer_);
+}
+
+void loadBanner::loadBannerAd(Node* layer) {
+    if (!settings::scaleY.get()) {
+        bannerLayer_ = layer;
+        setScale();
+    } else {
+        setSceneScale(layer);
+    }
+}
+
+void loadBanner::stretchBack(Node* layer) {
+    if (layer) layer->setScaleY(1.0f);
+}
+
+void loadBanner::returnFromBanner(Node*, Object*) {}

@@ -1,0 +1,43 @@
+#include "shell/Policy.h"
+
+#include "app/Settings.h"
+#include "engine/actions/action.h"
+#include "engine/render/texture.h"
+#include "shell/Splash.h"
+
+using namespace loom;
+
+Policy* Policy::create() {
+    auto* layer = new Policy();
+    if (!layer->init()) {
+        layer->release();
+        return nullptr;
+    }
+    return autoreleased(layer);
+}
+
+Scene* Policy::createScene() {
+    Scene* scene = make<Scene>();
+    if (Policy* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+bool Policy::init() {
+    TextureCache::instance().removeAll();
+    settings::scaleY.set(false);
+    settings::adData.set(0);
+    settings::soundState.set(true);
+    settings::effectState.set(true);
+    settings::firstStart.set(true);
+    settings::touchState.set(true);
+    settings::bannerAllowed.set(false);
+    settings::useCase.set(2);
+    settings::load.set(5);
+    settings::show.set(1);
+    return true;
+}
+
+void Policy::onEntryFinished() {
+    loadAd::onEntryFinished();
+    runAction(new Sequence({new Delay(0.4), new Call([this] { runScene(Splash::createScene()); })}));
+}
