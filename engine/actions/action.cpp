@@ -17,13 +17,17 @@ TimedAction* asTimed(Action* a, const char* where) {
     if (!timed) {
         if (a) log::error("%s: an endless action cannot be a step; replaced by a zero wait", where);
         timed = new Delay(0.0);
-    } else {
-        timed->retain();
     }
+    // The composite keeps its own reference (the replacement's creation reference is the pool's).
+    timed->retain();
     return timed;
 }
 
-float lerp(float a, float b, double t) { return static_cast<float>(a + (b - a) * t); }
+// Exact at both ends, so a finished step leaves exactly the value it was given.
+float lerp(float a, float b, double t) {
+    if (t >= 1.0) return b;
+    return static_cast<float>(a + (static_cast<double>(b) - a) * t);
+}
 
 }  // namespace
 
@@ -47,33 +51,36 @@ void TimedAction::start(Node* target) {
 double TimedAction::step(double dt) {
     if (done_ || stopped_) return dt;
     elapsed_ += dt;
-    double t = 1.0;
-    if (duration_ > kTimeEpsilon && elapsed_ < duration_ - kTimeEpsilon) t = elapsed_ / duration_;
-    update(t);
-    if (stopped_) return 0.0;
-    if (t >= 1.0) {
-        done_ = true;
-        return std::max(0.0, elapsed_ - duration_);
-    }
-    return 0.0;
+    // Quantised to frames: the step ends on the first frame at which its time has passed.
+    bool finished = duration_ <= kTimeEpsilon || elapsed_ >= duration_ - kTimeEpsilon;
+    update(finished ? 1.0 : elapsed_ / duration_);
+    if (stopped_ || !finished) return 0.0;
+    done_ = true;
+    return std::max(0.0, elapsed_ - duration_);
+}
+
+void InstantAction::start(Node* target) {
+    TimedAction::start(target);
+    ran_ = false;
+}
+
+void InstantAction::update(double) {
+    if (ran_) return;
+    ran_ = true;
+    run();
 }
 
 // --- calls -------------------------------------------------------------------------------
 
-void Call::update(double) {
-    if (called_) return;
-    called_ = true;
+void Call::run() {
     if (fn_) fn_();
 }
 
-void CallWithNode::update(double) {
-    if (called_) return;
-    called_ = true;
+void CallWithNode::run() {
     if (fn_) fn_(target_);
 }
 
-CallWithData::CallWithData(std::function<void(Node*, Object*)> fn, Object* data)
-    : TimedAction(0.0), fn_(std::move(fn)), data_(data) {
+CallWithData::CallWithData(std::function<void(Node*, Object*)> fn, Object* data) : fn_(std::move(fn)), data_(data) {
     if (data_) data_->retain();
 }
 
@@ -81,9 +88,7 @@ CallWithData::~CallWithData() {
     if (data_) data_->release();
 }
 
-void CallWithData::update(double) {
-    if (called_) return;
-    called_ = true;
+void CallWithData::run() {
     if (fn_) fn_(target_, data_);
 }
 
@@ -91,55 +96,61 @@ void CallWithData::update(double) {
 
 Sequence::Sequence(std::vector<Action*> steps) : TimedAction(0.0) {
     double at = 0.0;
+    steps_.reserve(steps.size());
     for (Action* a : steps) {
         TimedAction* s = asTimed(a, "sequence");
-        steps_.push_back(s);
-        offsets_.push_back(at);
+        steps_.push_back({s, at});
         at += s->duration();
     }
     duration_ = at;
 }
 
 Sequence::~Sequence() {
-    for (TimedAction* s : steps_) s->release();
+    for (Step& s : steps_) s.action->release();
 }
 
 void Sequence::start(Node* target) {
     TimedAction::start(target);
     current_ = 0;
-    currentStarted_ = false;
+    reached_ = 0;
 }
 
 void Sequence::stop() {
     TimedAction::stop();
-    for (TimedAction* s : steps_) s->stop();
+    for (Step& s : steps_) s.action->stop();
 }
 
 void Sequence::update(double t) {
-    double at = t * duration_;
-    // An eased sequence may swing back into an earlier step: run it again from there.
-    while (current_ > 0 && at < offsets_[current_] - kTimeEpsilon) {
-        --current_;
-        currentStarted_ = false;
-    }
     // Hold a reference: a step may remove the target and with it this sequence.
     Ref<Sequence> self(this);
+    double at = t >= 1.0 ? duration_ : t * duration_;
+    rewind(at);
     while (current_ < steps_.size() && !stopped_) {
-        TimedAction* s = steps_[current_];
-        if (!currentStarted_) {
-            s->start(target_);
-            currentStarted_ = true;
+        const Step& step = steps_[current_];
+        bool first = current_ >= reached_;
+        if (first) {
+            reached_ = current_ + 1;
+            step.action->start(target_);
         }
-        double end = offsets_[current_] + s->duration();
-        if (t >= 1.0 || at >= end - kTimeEpsilon) {
-            s->update(1.0);
-            ++current_;
-            currentStarted_ = false;
-            continue;
+        double d = step.action->duration();
+        if (t < 1.0 && at < step.offset + d - kTimeEpsilon) {
+            step.action->update(std::clamp((at - step.offset) / d, 0.0, 1.0));
+            return;
         }
-        double local = s->duration() > 0.0 ? (at - offsets_[current_]) / s->duration() : 1.0;
-        s->update(std::clamp(local, 0.0, 1.0));
-        break;
+        // Finished: instant steps run in this same update, each once.
+        if (first || d > 0.0) step.action->update(1.0);
+        ++current_;
+    }
+}
+
+// An eased sequence may swing back into a step it has left: the later steps give
+// their share back (progress 0) and the earlier one goes on, without a new start.
+void Sequence::rewind(double at) {
+    while (current_ > 0 && !stopped_) {
+        double begin = current_ < steps_.size() ? steps_[current_].offset : duration_;
+        if (at >= begin - kTimeEpsilon) return;
+        if (current_ < reached_ && steps_[current_].action->duration() > 0.0) steps_[current_].action->update(0.0);
+        --current_;
     }
 }
 
@@ -171,15 +182,15 @@ void Spawn::stop() {
 
 void Spawn::update(double t) {
     Ref<Spawn> self(this);
-    double at = t * duration_;
+    double at = t >= 1.0 ? duration_ : t * duration_;
     for (size_t i = 0; i < members_.size() && !stopped_; ++i) {
-        if (finished_[i]) continue;
         TimedAction* m = members_[i];
-        double local = 1.0;
-        if (t < 1.0 && m->duration() > 0.0) local = std::min(1.0, at / m->duration());
-        if (m->duration() > 0.0 && at >= m->duration() - kTimeEpsilon) local = 1.0;
-        m->update(local);
-        if (local >= 1.0) finished_[i] = true;
+        double d = m->duration();
+        bool ended = t >= 1.0 || at >= d - kTimeEpsilon;
+        // A member that has ended leaves the node alone until time swings back into it.
+        if (ended && finished_[i]) continue;
+        finished_[i] = ended;
+        m->update(ended ? 1.0 : std::clamp(at / d, 0.0, 1.0));
     }
 }
 
@@ -207,17 +218,17 @@ void Repeat::update(double t) {
     if (times_ == 0) return;
     Ref<Repeat> self(this);
     double cycle = inner_->duration();
-    double at = t * duration_;
-    unsigned target = times_;
-    if (t < 1.0 && cycle > 0.0) target = std::min<unsigned>(times_, static_cast<unsigned>((at + kTimeEpsilon) / cycle));
-    while (completed_ < target && !stopped_) {
+    double at = t >= 1.0 ? duration_ : t * duration_;
+    unsigned goal = times_;
+    if (t < 1.0 && cycle > kTimeEpsilon) goal = std::min(times_, static_cast<unsigned>((at + kTimeEpsilon) / cycle));
+    while (completed_ < goal && !stopped_) {
         inner_->update(1.0);
         ++completed_;
         if (completed_ < times_ && !stopped_) inner_->start(target_);
     }
-    if (completed_ < times_ && !stopped_ && cycle > 0.0) {
-        double local = (at - completed_ * cycle) / cycle;
-        inner_->update(std::clamp(local, 0.0, 1.0));
+    // The cycle under way (a new cycle's instant steps run here, in the same frame).
+    if (completed_ < times_ && !stopped_ && cycle > kTimeEpsilon) {
+        inner_->update(std::clamp((at - completed_ * cycle) / cycle, 0.0, 1.0));
     }
 }
 
@@ -243,12 +254,14 @@ double RepeatForever::step(double dt) {
     if (stopped_) return dt;
     Ref<RepeatForever> self(this);
     double left = dt;
-    // A long step finishes several cycles; a cycle that takes no time runs once a frame.
+    // A long step finishes several cycles. A new cycle is stepped at once, even with no
+    // time left, so its leading instant steps run in the frame the last cycle ended;
+    // a cycle that takes no time runs once a frame.
     for (int cycles = 0; cycles < 100000; ++cycles) {
         left = inner_->step(left);
         if (stopped_ || !inner_->isDone()) return 0.0;
         inner_->start(target_);
-        if (left <= kTimeEpsilon || inner_->duration() <= kTimeEpsilon) return 0.0;
+        if (inner_->duration() <= kTimeEpsilon) return 0.0;
     }
     return 0.0;
 }
@@ -267,16 +280,15 @@ void MoveTo::update(double t) {
 void MoveBy::start(Node* target) {
     TimedAction::start(target);
     from_ = target ? target->position() : Vec2{};
-    applied_ = {};
+    last_ = from_;
 }
 
 void MoveBy::update(double t) {
     if (!target_) return;
-    // Adds only the change since the last update, so moves of other actions add up.
-    Vec2 now{static_cast<float>(delta_.x * t), static_cast<float>(delta_.y * t)};
-    Vec2 p = target_->position() + (now - applied_);
-    applied_ = now;
-    target_->setPosition(p);
+    // Whatever moved the node since the last update moves the starting point too.
+    from_ += target_->position() - last_;
+    last_ = {static_cast<float>(from_.x + delta_.x * t), static_cast<float>(from_.y + delta_.y * t)};
+    target_->setPosition(last_);
 }
 
 void ScaleTo::start(Node* target) {
@@ -309,18 +321,14 @@ void ScaleBy::update(double t) {
 
 void RotateTo::start(Node* target) {
     TimedAction::start(target);
-    if (!target) return;
-    // Turn the short way round, as a dial would.
-    from_ = std::fmod(target->rotation(), 360.0f);
-    float diff = std::fmod(to_, 360.0f) - from_;
-    if (diff > 180.0f) from_ += 360.0f;
-    if (diff < -180.0f) from_ -= 360.0f;
+    from_ = target ? target->rotation() : 0.0f;
+    // The short way round, as a dial turns: at most half a turn either way.
+    turn_ = static_cast<float>(std::remainder(static_cast<double>(to_) - from_, 360.0));
 }
 
 void RotateTo::update(double t) {
     if (!target_) return;
-    float goal = std::fmod(to_, 360.0f);
-    target_->setRotation(t >= 1.0 ? to_ : lerp(from_, goal, t));
+    target_->setRotation(t >= 1.0 ? to_ : static_cast<float>(from_ + turn_ * t));
 }
 
 void RotateBy::start(Node* target) {
@@ -358,19 +366,19 @@ void TintTo::update(double t) {
 
 // --- instant steps -------------------------------------------------------------------------------
 
-void Show::update(double) {
+void Show::run() {
     if (target_) target_->setVisible(true);
 }
 
-void Hide::update(double) {
+void Hide::run() {
     if (target_) target_->setVisible(false);
 }
 
-void Place::update(double) {
+void Place::run() {
     if (target_) target_->setPosition(p_);
 }
 
-void RemoveSelf::update(double) {
+void RemoveSelf::run() {
     if (target_) target_->removeFromParent(true);
 }
 
@@ -394,6 +402,7 @@ double bounceTime(double t) {
 
 }  // namespace
 
+// The usual curves; the ends are pinned, so the exponential ones give exactly 0 and 1.
 double ease(Easing curve, double t) {
     if (t <= 0.0) return 0.0;
     if (t >= 1.0) return 1.0;
@@ -410,7 +419,7 @@ double ease(Easing curve, double t) {
             u -= 2.0;
             return 0.5 * (u * u * u + 2.0);
         }
-        case Easing::ExponentialIn: return std::pow(2.0, 10.0 * (t - 1.0)) - 0.001;
+        case Easing::ExponentialIn: return std::pow(2.0, 10.0 * (t - 1.0));
         case Easing::ExponentialOut: return -std::pow(2.0, -10.0 * t) + 1.0;
         case Easing::ExponentialInOut: {
             double u = t * 2.0;

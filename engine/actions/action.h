@@ -12,12 +12,13 @@
 namespace loom {
 
 class Node;
+class Scheduler;
 
 // Actions start owned by the autorelease pool: `node->runAction(new Delay(1))` and
 // `new Sequence({...})` need no release of their own; whoever keeps one retains it.
 class Action : public Object {
 public:
-    Action() { autorelease(); }
+    Action() { autoreleaseCreation(); }
     // Called once before the first step (and again by repeats for every cycle).
     virtual void start(Node* target);
     // Advances by dt seconds; returns the part of dt not used (non-zero only when done).
@@ -41,14 +42,19 @@ protected:
     bool stopped_ = false;
 
 private:
+    friend class Scheduler;
     int tag_ = -1;
+    // Given to a node and not yet finished or stopped (the scheduler keeps it).
+    bool scheduled_ = false;
 };
 
 // Times within this much of an end count as reached (float frame times add up to
 // 1.9999999 rather than 2).
 constexpr double kTimeEpsilon = 1e-6;
 
-// An action of fixed length, driven by its progress t in [0, 1].
+// An action of fixed length, driven by its progress t in [0, 1]. Inside a sequence,
+// spawn, repeat or ease the composite calls `update` directly, and an eased parent
+// may move t backwards: `update` must give the state for t whatever came before.
 class TimedAction : public Action {
 public:
     explicit TimedAction(double duration);
@@ -64,6 +70,21 @@ protected:
     double elapsed_ = 0.0;
 };
 
+// A step that takes no time and does its work once per start, however often a
+// composite updates it.
+class InstantAction : public TimedAction {
+public:
+    InstantAction() : TimedAction(0.0) {}
+    void start(Node* target) override;
+    void update(double t) override;
+
+protected:
+    virtual void run() = 0;
+
+private:
+    bool ran_ = false;
+};
+
 // --- waiting and calling -----------------------------------------------------------
 
 class Delay : public TimedAction {
@@ -73,38 +94,43 @@ public:
 };
 
 // Runs a function once; takes no time.
-class Call : public TimedAction {
+class Call : public InstantAction {
 public:
-    explicit Call(std::function<void()> fn) : TimedAction(0.0), fn_(std::move(fn)) {}
-    void update(double t) override;
+    explicit Call(std::function<void()> fn) : fn_(std::move(fn)) {}
+
+protected:
+    void run() override;
 
 private:
     std::function<void()> fn_;
-    bool called_ = false;
 };
 
 // Runs a function with the target node.
-class CallWithNode : public TimedAction {
+class CallWithNode : public InstantAction {
 public:
-    explicit CallWithNode(std::function<void(Node*)> fn) : TimedAction(0.0), fn_(std::move(fn)) {}
-    void update(double t) override;
+    explicit CallWithNode(std::function<void(Node*)> fn) : fn_(std::move(fn)) {}
+
+protected:
+    void run() override;
 
 private:
     std::function<void(Node*)> fn_;
-    bool called_ = false;
 };
 
-// Runs a function with the target node and a piece of data, kept alive until the call.
-class CallWithData : public TimedAction {
+// Runs a function with the target node and a piece of data. The data is retained
+// as long as the action lives, so an autoreleased value outlives the frame it was
+// made in and reaches the call (every time, if the call repeats).
+class CallWithData : public InstantAction {
 public:
     CallWithData(std::function<void(Node*, Object*)> fn, Object* data);
     ~CallWithData() override;
-    void update(double t) override;
+
+protected:
+    void run() override;
 
 private:
     std::function<void(Node*, Object*)> fn_;
     Object* data_;
-    bool called_ = false;
 };
 
 // --- composition -------------------------------------------------------------------
@@ -119,10 +145,18 @@ public:
     void update(double t) override;
 
 private:
-    std::vector<TimedAction*> steps_;
-    std::vector<double> offsets_;
+    void rewind(double at);
+
+    struct Step {
+        TimedAction* action;
+        double offset;  // when it starts, in seconds from the start of the sequence
+    };
+    std::vector<Step> steps_;
+    // The step that holds the current time; those before it have finished.
     size_t current_ = 0;
-    bool currentStarted_ = false;
+    // Steps started in this run: an eased sequence swinging back does not start a
+    // step again (a call does not repeat, a move keeps its starting point).
+    size_t reached_ = 0;
 };
 
 // All at once; ends with its longest member.
@@ -153,6 +187,7 @@ private:
     unsigned completed_ = 0;
 };
 
+// Runs its action again and again; every cycle starts where the last one ended.
 class RepeatForever : public Action {
 public:
     explicit RepeatForever(Action* inner);
@@ -178,6 +213,9 @@ protected:
     Vec2 from_, to_;
 };
 
+// Moves by a distance. Moves made by others meanwhile (another MoveBy in a spawn)
+// add up; the end point is the start plus the distance, exactly, however the time
+// was cut into frames.
 class MoveBy : public TimedAction {
 public:
     MoveBy(double duration, Vec2 delta) : TimedAction(duration), delta_(delta) {}
@@ -187,7 +225,7 @@ public:
 private:
     Vec2 delta_;
     Vec2 from_;
-    Vec2 applied_;
+    Vec2 last_;
 };
 
 class ScaleTo : public TimedAction {
@@ -204,6 +242,7 @@ private:
 class ScaleBy : public TimedAction {
 public:
     ScaleBy(double duration, float s) : TimedAction(duration), byX_(s), byY_(s) {}
+    ScaleBy(double duration, float sx, float sy) : TimedAction(duration), byX_(sx), byY_(sy) {}
     void start(Node* target) override;
     void update(double t) override;
 
@@ -211,6 +250,8 @@ private:
     float fromX_ = 1, fromY_ = 1, byX_, byY_;
 };
 
+// Turns the short way round to the angle (degrees, clockwise) and ends on exactly
+// the angle given.
 class RotateTo : public TimedAction {
 public:
     RotateTo(double duration, float degrees) : TimedAction(duration), to_(degrees) {}
@@ -218,7 +259,7 @@ public:
     void update(double t) override;
 
 private:
-    float from_ = 0, to_;
+    float from_ = 0, turn_ = 0, to_;
 };
 
 class RotateBy : public TimedAction {
@@ -263,32 +304,31 @@ private:
 
 // --- instant steps -------------------------------------------------------------------
 
-class Show : public TimedAction {
-public:
-    Show() : TimedAction(0.0) {}
-    void update(double t) override;
+class Show : public InstantAction {
+protected:
+    void run() override;
 };
 
-class Hide : public TimedAction {
-public:
-    Hide() : TimedAction(0.0) {}
-    void update(double t) override;
+class Hide : public InstantAction {
+protected:
+    void run() override;
 };
 
-class Place : public TimedAction {
+class Place : public InstantAction {
 public:
-    explicit Place(Vec2 p) : TimedAction(0.0), p_(p) {}
-    void update(double t) override;
+    explicit Place(Vec2 p) : p_(p) {}
+
+protected:
+    void run() override;
 
 private:
     Vec2 p_;
 };
 
 // Removes the target from its parent (and stops its actions, this one included).
-class RemoveSelf : public TimedAction {
-public:
-    RemoveSelf() : TimedAction(0.0) {}
-    void update(double t) override;
+class RemoveSelf : public InstantAction {
+protected:
+    void run() override;
 };
 
 // --- easing ----------------------------------------------------------------------

@@ -37,7 +37,7 @@ void Director::runFirstScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene, double fade) {
-    if (!scene) return;
+    if (!scene || scene == running_.get()) return;
     if (!running_) {
         runFirstScene(scene);
         return;
@@ -67,15 +67,16 @@ void Director::startPendingScene() {
 void Director::finishTransition() {
     transitioning_ = false;
     Ref<Scene> old = outgoing_;
+    Ref<Scene> ready = running_;
     outgoing_.reset();
     if (old) {
         old->onExit();
         traceScene(old.get(), "exit");
         old->cleanup();
     }
-    if (running_) {
-        running_->onEntryFinished();
-        traceScene(running_.get(), "ready");
+    if (ready) {
+        ready->onEntryFinished();
+        traceScene(ready.get(), "ready");
     }
 }
 
@@ -91,9 +92,11 @@ void Director::stepFrame() {
     if (paused_ || ended_) return;
     inFrame_ = true;
     Clock::advance(interval_);
+    // The fade ends before the frame's input: a touch in the frame the new scene is
+    // ready reaches it.
+    if (transitioning_ && Clock::now() - fadeStart_ >= fadeLength_ - kTimeEpsilon) finishTransition();
     runHooks(FramePhase::Input);
     runHooks(FramePhase::Network);
-    if (transitioning_ && Clock::now() - fadeStart_ >= fadeLength_ - kTimeEpsilon) finishTransition();
     Scheduler::instance().step(interval_);
     startPendingScene();
     AutoreleasePool::current().drain();

@@ -2,7 +2,8 @@
 // The director: the running scene, scene changes with the game's 0.5 s fade, the
 // frame loop and its pause, and the end of the run.
 //
-// A frame: the clock moves one interval; input is delivered; HTTP and download
+// A frame: the clock moves one interval; a fade that has run its time ends (the old
+// scene leaves, the new one is ready); input is delivered; HTTP and download
 // completions are delivered; actions, timelines and particles advance; a pending
 // scene change starts; the autorelease pool is drained; the frame is drawn; pending
 // screen captures are written and their completions run.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace loom {
 
@@ -97,10 +98,13 @@ struct Affine {
                 b * o.c + d * o.d,       a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
 
+    // A flattened transform (scale 0) has no inverse: every point maps to NaN, which
+    // no box contains, so a node at scale 0 is never hit through its own space either.
     Affine inverse() const {
         float det = a * d - b * c;
-        if (det == 0.0f) {
-            return {0, 0, 0, 0, 0, 0};
+        if (det == 0.0f || !std::isfinite(det)) {
+            constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+            return {nan, nan, nan, nan, nan, nan};
         }
         float inv = 1.0f / det;
         return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};

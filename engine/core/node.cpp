@@ -18,7 +18,20 @@ namespace loom {
 
 namespace {
 unsigned long long g_arrival = 0;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr double kPi = 3.14159265358979323846;
+
+// Exact for quarter turns, so a node turned by 90 degrees keeps an exact box.
+void sinCosDegrees(float degrees, float& s, float& c) {
+    double turn = std::fmod(static_cast<double>(degrees), 360.0);
+    if (turn < 0.0) turn += 360.0;
+    if (turn == 0.0) { s = 0.0f; c = 1.0f; return; }
+    if (turn == 90.0) { s = 1.0f; c = 0.0f; return; }
+    if (turn == 180.0) { s = 0.0f; c = -1.0f; return; }
+    if (turn == 270.0) { s = -1.0f; c = 0.0f; return; }
+    double rad = turn * kPi / 180.0;
+    s = static_cast<float>(std::sin(rad));
+    c = static_cast<float>(std::cos(rad));
+}
 }  // namespace
 
 Node::Node() = default;
@@ -91,6 +104,8 @@ void Node::insertChild(Node* child, int localZ) {
     child->arrival_ = ++g_arrival;
     children_.push_back(child);
     childrenDirty_ = true;
+    // A node added to the scene fading out stands still with the rest of it.
+    if (treePaused_ != child->treePaused_) child->setTreePaused(treePaused_);
     if (running_) {
         child->onEnter();
         if (entryFinished_) child->onEntryFinished();
@@ -212,9 +227,9 @@ Scene* Node::scene() const {
 const Affine& Node::nodeToParent() const {
     if (!transformDirty_) return transform_;
     Vec2 ap = anchorInPoints();
-    float rad = rotation_ * kPi / 180.0f;
-    float cr = std::cos(rad);
-    float sr = std::sin(rad);
+    float sr = 0.0f;
+    float cr = 1.0f;
+    sinCosDegrees(rotation_, sr, cr);
     // Clockwise rotation in a y-up space.
     Affine rs{cr * scaleX_, -sr * scaleX_, sr * scaleY_, cr * scaleY_, 0.0f, 0.0f};
     Vec2 origin = placedByCorner_ ? position_ + ap : position_;
@@ -288,7 +303,7 @@ void Node::cleanup() {
 }
 
 void Node::setTreePaused(bool paused) {
-    paused_ = paused;
+    treePaused_ = paused;
     for (Node* c : children_) c->setTreePaused(paused);
 }
 

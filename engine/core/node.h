@@ -117,7 +117,8 @@ public:
     // Freezes or thaws the node's actions and updates (this node only).
     void pauseActions();
     void resumeActions();
-    bool actionsPaused() const { return paused_; }
+    // Paused by pauseActions or as part of a paused tree.
+    bool actionsPaused() const { return paused_ || treePaused_; }
 
     // --- life cycle -------------------------------------------------------------
     bool isRunning() const { return running_; }
@@ -127,8 +128,11 @@ public:
     virtual void onExit();
     // Stops the actions and updates of this node and its descendants.
     void cleanup();
-    // Pauses or resumes this node and every descendant (the scene fading out).
+    // Pauses or resumes this node and every descendant (the scene fading out); nodes
+    // added to a paused tree are paused too. Separate from pauseActions, which it
+    // neither sets nor clears.
     void setTreePaused(bool paused);
+    bool treePaused() const { return treePaused_; }
 
     // --- drawing ------------------------------------------------------------------
     // Adds what this node shows (not its children) to the list, with the node's world
@@ -146,6 +150,12 @@ protected:
 private:
     void insertChild(Node* child, int localZ);
     void sortChildren() const;
+
+    // The flags the scheduler reads every frame sit beside the position actions write.
+    bool running_ = false;
+    bool entryFinished_ = false;
+    bool paused_ = false;
+    bool treePaused_ = false;
 
     Vec2 position_;
     Vec2 anchor_;
@@ -168,10 +178,6 @@ private:
     Node* parent_ = nullptr;
     mutable std::vector<Node*> children_;
     mutable bool childrenDirty_ = false;
-
-    bool running_ = false;
-    bool entryFinished_ = false;
-    bool paused_ = false;
 
     mutable Affine transform_;
     mutable bool transformDirty_ = true;

@@ -1,12 +1,15 @@
 #include "engine/core/object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <iterator>
 
 namespace loom {
 
 namespace {
 std::atomic<int64_t> g_live{0};
+constexpr uint32_t kDying = 1u << 30;
 
 std::vector<AutoreleasePool*>& poolStack() {
     static std::vector<AutoreleasePool*> stack;
@@ -29,12 +32,22 @@ Object::~Object() {
 
 void Object::release() {
     assert(refs_ > 0 && "released more often than retained");
-    if (--refs_ == 0) delete this;
+    if (--refs_ != 0) return;
+    // A destructor that briefly holds a reference to its own object (a Ref taken on
+    // the way down) must not bring the count back to zero and delete it twice.
+    refs_ = kDying;
+    delete this;
 }
 
 Object* Object::autorelease() {
     AutoreleasePool::current().add(this);
     return this;
+}
+
+Object* Object::autoreleaseCreation() {
+    if (creationPooled_) return this;
+    creationPooled_ = true;
+    return autorelease();
 }
 
 std::shared_ptr<Lifeline> Object::lifeline() {
@@ -51,16 +64,22 @@ AutoreleasePool::AutoreleasePool() { poolStack().push_back(this); }
 
 AutoreleasePool::~AutoreleasePool() {
     drain();
+    // Pools normally end innermost first; one that ends out of order must not stay
+    // on the stack as a dangling pool.
     auto& stack = poolStack();
-    if (!stack.empty() && stack.back() == this) stack.pop_back();
+    auto it = std::find(stack.rbegin(), stack.rend(), this);
+    if (it != stack.rend()) stack.erase(std::next(it).base());
 }
 
 void AutoreleasePool::drain() {
     // Releasing may destroy objects whose destructors autorelease others: those land
-    // in the fresh vector and are released by the next drain.
-    std::vector<Object*> batch;
+    // in objects_ again and are released by the next drain.
+    std::vector<Object*> batch = std::move(spare_);
+    batch.clear();
     batch.swap(objects_);
     for (Object* o : batch) o->release();
+    batch.clear();
+    spare_ = std::move(batch);
 }
 
 AutoreleasePool& AutoreleasePool::current() {

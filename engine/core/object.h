@@ -31,6 +31,9 @@ public:
     void release();
     // Puts one reference into the current autorelease pool. Returns this.
     Object* autorelease();
+    // Hands the creation reference to the pool, once: make<> and the types that pool
+    // themselves in their constructor (actions) may both ask without over-releasing.
+    Object* autoreleaseCreation();
 
     uint32_t referenceCount() const { return refs_; }
 
@@ -42,12 +45,14 @@ public:
 
 private:
     uint32_t refs_ = 1;
+    bool creationPooled_ = false;
     std::shared_ptr<Lifeline> lifeline_;
 };
 
+// Hands a fresh object's creation reference to the pool (once) and returns it.
 template <typename T>
 T* autoreleased(T* object) {
-    if (object) object->autorelease();
+    if (object) object->autoreleaseCreation();
     return object;
 }
 
@@ -96,6 +101,7 @@ public:
     bool expired() const { return get() == nullptr; }
     explicit operator bool() const { return get() != nullptr; }
     T* operator->() const { return get(); }
+    void reset() { *this = Weak(); }
 
 private:
     T* p_ = nullptr;
@@ -120,6 +126,8 @@ public:
 
 private:
     std::vector<Object*> objects_;
+    // Kept between drains so a frame's pool does not allocate again.
+    std::vector<Object*> spare_;
 };
 
 }  // namespace loom

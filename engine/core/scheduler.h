@@ -22,6 +22,8 @@ public:
 
     static Scheduler& instance();
 
+    // Starts `action` on `target`. An action already running (on any node) is left
+    // as it is: one action object runs in one place at a time.
     void addAction(Action* action, Node* target);
     void removeAllActions(Node* target);
     void removeAction(Action* action);
@@ -34,6 +36,7 @@ public:
     void schedule(Node* target, const void* key, Update update);
     void unschedule(Node* target, const void* key);
     void unscheduleAll(Node* target);
+    bool isScheduled(const Node* target, const void* key) const;
 
     // Called when a node enters the scene: its waiting actions start counting now.
     void targetEntered(Node* target);
@@ -44,7 +47,8 @@ public:
 
     // Drops everything (tests start from a clean slate).
     void reset();
-    size_t targetCount() const { return entries_.size(); }
+    // Nodes that have actions or updates.
+    size_t targetCount() const { return index_.size(); }
 
 private:
     struct Running {
@@ -63,18 +67,32 @@ private:
     struct Entry {
         Node* target = nullptr;
         std::vector<Running> actions;
-        std::vector<Timer> timers;
+        // Boxed: an update that schedules another must not move itself in memory.
+        std::vector<std::unique_ptr<Timer>> timers;
         bool dead = false;
+        // Holds marked actions or timers that the next tidy removes.
+        bool untidy = false;
     };
 
     Entry* entryFor(const Node* target) const;
     Entry& ensureEntry(Node* target);
+    bool isRunningAction(const Action* action) const;
+    void killAction(Entry& e, Running& r);
+    void stepActions(Entry& e, double dt, double now);
+    void stepTimers(Entry& e, double dt);
+    // Marks the entry as holding dead records; outside a step it is tidied at once.
+    void touched(Entry& e);
+    void tidy(Entry& e);
+    void dropEntry(Entry& e);
     void sweep();
+    void buryGraveyard();
 
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<const Node*, Entry*> index_;
     std::vector<Ref<Action>> graveyard_;
     bool stepping_ = false;
+    // Set when an entry went untidy or dead: the sweep after a step then has work.
+    bool needsSweep_ = false;
 };
 
 }  // namespace loom

@@ -1,9 +1,12 @@
 #include "support/engine_fixture.h"
 
+#include "engine/core/trace.h"
+
 namespace loom::testing {
 
 void EngineTest::SetUp() {
     Director::instance().reset();
+    Director::instance().setFrameInterval(1.0 / 30.0);
     Scheduler::instance().reset();
     Clock::reset();
     stage_ = nullptr;
@@ -18,6 +21,10 @@ void EngineTest::TearDown() {
 
 void EngineTest::advance(double seconds) { frames(framesFor(seconds)); }
 
+void EngineTest::advanceTo(double seconds) {
+    frames(framesFor(seconds) - static_cast<int>(Clock::frame()));
+}
+
 void EngineTest::frames(int count) {
     for (int i = 0; i < count; ++i) Director::instance().stepFrame();
 }
@@ -28,6 +35,28 @@ Scene* EngineTest::stage() {
         Director::instance().runFirstScene(stage_);
     }
     return stage_;
+}
+
+Node* EngineTest::addNode(Vec2 position, Node* parent) {
+    Node* n = make<Node>();
+    n->setPosition(position);
+    (parent ? parent : stage())->addChild(n);
+    return n;
+}
+
+TraceCapture::TraceCapture() {
+    Trace::setSink([this](const std::string& line) { lines_.push_back(line); });
+}
+
+TraceCapture::~TraceCapture() { Trace::setSink(nullptr); }
+
+std::vector<std::string> TraceCapture::of(const std::string& ev) const {
+    std::vector<std::string> out;
+    std::string needle = "\"ev\":\"" + ev + "\"";
+    for (const std::string& l : lines_) {
+        if (l.find(needle) != std::string::npos) out.push_back(l);
+    }
+    return out;
 }
 
 }  // namespace loom::testing
