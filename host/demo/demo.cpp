@@ -9,7 +9,9 @@
 #include "engine/nodetree/node_tree.h"
 #include "engine/nodetree/timeline.h"
 #include "engine/particles/particle_system.h"
+#include "engine/render/screen_capture.h"
 #include "engine/render/sprite.h"
+#include "engine/core/log.h"
 #include "engine/ui/menu.h"
 #include "engine/ui/menu_item.h"
 
@@ -45,6 +47,16 @@ public:
         listener->onBegan = [this](const Touch& t) { return onTouch(t); };
         listener->onMoved = [this](const Touch& t) { burst_->setPosition(t.locationIn(*this)); };
         EventDispatcher::instance().addListener(listener, this);
+
+        // The back key takes a picture of the screen (the window test reads it).
+        auto* keys = make<KeyListener>();
+        keys->onKey = [](Key key) {
+            if (key != Key::Back) return;
+            ScreenCapture::instance().capture("demo_capture.png", [](bool ok, const std::string& path) {
+                log::info("demo capture %s: %s", ok ? "written" : "failed", path.c_str());
+            });
+        };
+        EventDispatcher::instance().addListener(keys, this);
     }
 
 private:

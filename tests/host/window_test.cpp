@@ -1,0 +1,168 @@
+// The game in a real window under Xvfb: clicks through X, the game's own capture read
+// back, and a recording of the session that replays headless to the same trace.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "host/run_game.h"
+
+using namespace loom::testing;
+
+extern char** environ;
+
+namespace {
+
+// A child process started without a shell; killed when this goes.
+class Child {
+public:
+    Child(std::vector<std::string> argv, std::vector<std::string> env) {
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+        envStore.insert(envStore.end(), env.begin(), env.end());
+        std::vector<char*> a, e;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        for (auto& s : envStore) e.push_back(s.data());
+        e.push_back(nullptr);
+        if (posix_spawnp(&pid_, a[0], nullptr, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    }
+    ~Child() { stop(SIGKILL); }
+    bool started() const { return pid_ > 0; }
+    // Sends `sig` and waits; returns the exit status (128 + signal when killed).
+    int stop(int sig) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Runs xdotool on `display`; returns what it printed.
+std::string xdo(const std::string& display, std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    args.insert(args.begin(), "xdotool");
+    std::vector<std::string> envStore{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    std::vector<char*> a, e;
+    for (auto& s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : envStore) e.push_back(s.data());
+    e.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "xdotool", &fa, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while (rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    if (rc == 0) waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// The trace without the lines that describe the machine rather than the game.
+std::string gameEvents(const std::string& trace) {
+    std::istringstream in(trace);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        if (line.find("\"ev\":\"log\"") != std::string::npos || line.find("\"ev\":\"end\"") != std::string::npos) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+bool haveXvfb() { return access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/xdotool", X_OK) == 0; }
+
+}  // namespace
+
+TEST(Window, ClicksReachTheGameAndARecordingReplaysHeadlessToTheSameTrace) {
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup";
+    std::string dir = scratchDir("window");
+    std::string display = ":" + std::to_string(70 + getpid() % 200);
+    Child xvfb({"Xvfb", display, "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {});
+    ASSERT_TRUE(xvfb.started());
+    std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }, 10)) << "Xvfb did not start";
+
+    Child game({LOOM_GAME_BINARY, "--demo", "--seed", "5", "--host-delay", "1", "--data-dir", dir + "/win",
+                "--record", dir + "/rec.script", "--trace", dir + "/window.jsonl"},
+               {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(game.started());
+    std::string id;
+    ASSERT_TRUE(waitFor([&] {
+        id = xdo(display, {"search", "--name", "Runway Dreams Atelier"});
+        return !id.empty();
+    }, 15)) << "no window";
+    id = id.substr(0, id.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+
+    // The window is 640 x 960 here: design points map one to one, y flipped.
+    auto click = [&](int x, int y) {
+        xdo(display, {"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xdo(display, {"mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xdo(display, {"mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    click(320, 960 - 120);  // the demo's button
+    click(200, 300);
+    xdo(display, {"key", "--window", id, "Escape"});  // the demo takes a picture
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dir + "/win/demo_capture.png"); }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(game.stop(SIGTERM), 0);
+
+    // The capture shows the demo: its pink button where it stands.
+    SDL_Surface* shot = IMG_Load((dir + "/win/demo_capture.png").c_str());
+    ASSERT_NE(shot, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->w, 640);
+    EXPECT_EQ(rgba->h, 960);
+    const auto* px = static_cast<const uint8_t*>(rgba->pixels) + (960 - 120) * rgba->pitch + 250 * 4;
+    EXPECT_GT(px[0], 200);  // #ff8fb1
+    EXPECT_LT(px[1], 180);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(shot);
+
+    std::string window = readFile(dir + "/window.jsonl");
+    auto touches = traceEvents(window, "touch");
+    ASSERT_GE(touches.size(), 4u);
+    EXPECT_FALSE(traceEvents(window, "sound").empty());
+
+    GameRun replay = runGame({"--headless", "--demo", "--seed", "5", "--host-delay", "1", "--data-dir",
+                              dir + "/replay", "--script", dir + "/rec.script", "--trace", dir + "/replay.jsonl"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(gameEvents(readFile(dir + "/replay.jsonl")), gameEvents(window));
+    std::filesystem::remove_all(dir);
+}
