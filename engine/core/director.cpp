@@ -30,10 +30,11 @@ void Director::runFirstScene(Scene* scene) {
         return;
     }
     running_ = scene;
-    scene->onEnter();
+    // Each phase is traced before what the scene does in it.
     traceScene(scene, "enter");
-    scene->onEntryFinished();
+    scene->onEnter();
     traceScene(scene, "ready");
+    scene->onEntryFinished();
 }
 
 void Director::replaceScene(Scene* scene, double fade) {
@@ -59,8 +60,8 @@ void Director::startPendingScene() {
     fadeStart_ = Clock::now();
     transitioning_ = true;
     if (outgoing_) outgoing_->setTreePaused(true);
-    next->onEnter();
     traceScene(next.get(), "enter");
+    next->onEnter();
     if (fadeLength_ <= kTimeEpsilon) finishTransition();
 }
 
@@ -70,13 +71,13 @@ void Director::finishTransition() {
     Ref<Scene> ready = running_;
     outgoing_.reset();
     if (old) {
-        old->onExit();
         traceScene(old.get(), "exit");
+        old->onExit();
         old->cleanup();
     }
     if (ready) {
-        ready->onEntryFinished();
         traceScene(ready.get(), "ready");
+        ready->onEntryFinished();
     }
 }
 

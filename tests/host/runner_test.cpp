@@ -72,9 +72,10 @@ TEST_F(Runner, EveryCommandLeavesItsMarkInTheTrace) {
     auto fromHost = traceEvents(trace, "from-host");
     ASSERT_EQ(fromHost.size(), 1u);
     EXPECT_NE(fromHost[0].find("\"params\":{\"bundleid\":\"96\"}"), std::string::npos);
+    // The demo's back key takes a picture of its own; the script's comes after it.
     auto captures = traceEvents(trace, "capture");
-    ASSERT_EQ(captures.size(), 1u);
-    EXPECT_NE(captures[0].find("\"ok\":true"), std::string::npos);
+    ASSERT_EQ(captures.size(), 2u);
+    EXPECT_NE(captures[1].find("\"file\":\"shot.png\",\"ok\":true"), std::string::npos) << captures[1];
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/shot.png"));
     auto sounds = traceEvents(trace, "sound");
     bool tapSound = false;
