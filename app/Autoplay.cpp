@@ -8,3 +8,10 @@ std::string gameAutoplayScript() {
            "until Splash ready within 5\n"
            "wait 7\n";
 }
+
+#include "app/GameConfig.h"
+
+void configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl) {
+    GameConfig::instance().promoBaseUrl = promoBaseUrl;
+    GameConfig::instance().privacyUrl = privacyUrl;
+}

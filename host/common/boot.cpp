@@ -12,6 +12,7 @@
 #include "engine/core/diagnostics.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/random.h"
 #include "engine/core/trace.h"
 #include "engine/files/file_system.h"
@@ -76,6 +77,8 @@ bool Boot::openTrace(std::string* error) {
 
 bool Boot::launch(float framePixelsWide, float framePixelsHigh) {
     setCurrentView(std::make_unique<View>("thisGame", framePixelsWide, framePixelsHigh));
+    Platform::setLinkOpener([this](const std::string& url) { java_->openLink(url); });
+    if (!options_.demo) configureGame(options_.promoUrl, options_.privacyUrl);
     app_ = options_.demo ? demo::createDemoApplication() : createGameApplication();
     ContextAttributes attributes;
     app_->requestContext(attributes);
@@ -98,6 +101,7 @@ void Boot::shutdown() {
     HttpClient::instance().shutdown();
     Director::instance().reset();
     app_.reset();
+    Platform::setLinkOpener(nullptr);
     java_.reset();
     Store::instance().close();
     Trace::setSink(nullptr);

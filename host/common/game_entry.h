@@ -9,3 +9,5 @@
 
 std::unique_ptr<loom::Application> createGameApplication();
 std::string gameAutoplayScript();
+// Hands the host's settings (promotion server, privacy page) to the game before launch.
+void configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl);

@@ -10,6 +10,7 @@
 #include "engine/bridge/host_bridge.h"
 #include "engine/core/application.h"
 #include "engine/core/diagnostics.h"
+#include "engine/core/platform.h"
 #include "engine/core/random.h"
 #include "engine/files/file_system.h"
 #include "engine/input/event_dispatcher.h"
@@ -66,6 +67,7 @@ void GameTest::SetUp() {
         sent_.push_back(std::move(m));
     });
     ndkbridge::installNativeEntry();
+    Platform::setLinkOpener([this](const std::string& url) { links_.push_back(url); });
 }
 
 void GameTest::TearDown() {
@@ -73,6 +75,7 @@ void GameTest::TearDown() {
     EventDispatcher::instance().reset();
     NDKHelper::ClearSelectors();
     HostBridge::instance().reset();
+    Platform::setLinkOpener(nullptr);
     Audio::instance().setBackend(nullptr);
     Store::instance().close();
     TextureCache::instance().removeAll();

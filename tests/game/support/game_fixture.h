@@ -35,6 +35,9 @@ protected:
     void tap(Vec2 at);
     void back();
 
+    // Links the game handed to the platform, in order.
+    const std::vector<std::string>& openedLinks() const { return links_; }
+
     // The scene's first child (a game screen is a layer alone in its scene).
     Node* runningLayer() const;
     const std::string& scratchDir() const { return dir_; }
@@ -46,6 +49,7 @@ protected:
 private:
     RecordingBackend* audio_ = nullptr;
     std::vector<HostMessage> sent_;
+    std::vector<std::string> links_;
     std::string dir_;
 };
 

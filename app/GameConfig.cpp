@@ -1,0 +1,6 @@
+#include "app/GameConfig.h"
+
+GameConfig& GameConfig::instance() {
+    static GameConfig config;
+    return config;
+}
