@@ -10,8 +10,16 @@ std::string gameAutoplayScript() {
 }
 
 #include "app/GameConfig.h"
+#include "app/SceneRegistry.h"
 
-void configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl) {
+bool configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl, const std::string& startScene,
+                   std::string* error) {
+    if (!startScene.empty() && !scenes::known(startScene)) {
+        if (error) *error = "--start: no scene class named '" + startScene + "'";
+        return false;
+    }
     GameConfig::instance().promoBaseUrl = promoBaseUrl;
     GameConfig::instance().privacyUrl = privacyUrl;
+    GameConfig::instance().startScene = startScene;
+    return true;
 }

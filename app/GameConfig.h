@@ -8,6 +8,8 @@
 struct GameConfig {
     std::string promoBaseUrl;
     std::string privacyUrl;
+    // The scene the settings reset hands over to instead of the splash (QA runs).
+    std::string startScene;
 
     static GameConfig& instance();
 };

@@ -1,5 +1,7 @@
 #include "shell/Policy.h"
 
+#include "app/GameConfig.h"
+#include "app/SceneRegistry.h"
 #include "app/Settings.h"
 #include "engine/actions/action.h"
 #include "engine/render/texture.h"
@@ -39,5 +41,9 @@ bool Policy::init() {
 
 void Policy::onEntryFinished() {
     loadAd::onEntryFinished();
-    runAction(new Sequence({new Delay(0.4), new Call([this] { runScene(Splash::createScene()); })}));
+    runAction(new Sequence({new Delay(0.4), new Call([this] {
+                                const std::string& start = GameConfig::instance().startScene;
+                                Scene* next = start.empty() ? nullptr : scenes::create(start);
+                                runScene(next ? next : Splash::createScene());
+                            })}));
 }

@@ -75,10 +75,14 @@ bool Boot::openTrace(std::string* error) {
     return true;
 }
 
+bool Boot::configure(std::string* error) {
+    if (options_.demo) return true;
+    return configureGame(options_.promoUrl, options_.privacyUrl, options_.startScene, error);
+}
+
 bool Boot::launch(float framePixelsWide, float framePixelsHigh) {
     setCurrentView(std::make_unique<View>("thisGame", framePixelsWide, framePixelsHigh));
     Platform::setLinkOpener([this](const std::string& url) { java_->openLink(url); });
-    if (!options_.demo) configureGame(options_.promoUrl, options_.privacyUrl);
     app_ = options_.demo ? demo::createDemoApplication() : createGameApplication();
     ContextAttributes attributes;
     app_->requestContext(attributes);

@@ -22,6 +22,8 @@ public:
 
     // Opens the trace; false (with a message) when the file cannot be written.
     bool openTrace(std::string* error);
+    // Hands the host's settings to the game; false (with a message) for a bad one.
+    bool configure(std::string* error);
     // Creates the application (the game, or the demo) and launches it.
     bool launch(float framePixelsWide, float framePixelsHigh);
     Application* app() const { return app_.get(); }

@@ -9,5 +9,8 @@
 
 std::unique_ptr<loom::Application> createGameApplication();
 std::string gameAutoplayScript();
-// Hands the host's settings (promotion server, privacy page) to the game before launch.
-void configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl);
+// Hands the host's settings to the game before launch: the promotion server, the
+// privacy page, and the scene to start at (empty: the usual splash). False, with a
+// reason, when the start scene is unknown.
+bool configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl, const std::string& startScene,
+                   std::string* error);

@@ -218,7 +218,7 @@ int Window::run() {
 int runDesktop(const Options& options, const std::string& exeDir) {
     Boot boot(options, exeDir, false);
     std::string error;
-    if (!boot.openTrace(&error)) {
+    if (!boot.configure(&error) || !boot.openTrace(&error)) {
         std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
         return 2;
     }

@@ -70,7 +70,7 @@ int runHeadless(const Options& options, const std::string& exeDir) {
         return 2;
     }
     Boot boot(options, exeDir, true);
-    if (!boot.openTrace(&error)) {
+    if (!boot.configure(&error) || !boot.openTrace(&error)) {
         std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
         return 2;
     }
