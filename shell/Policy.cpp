@@ -3,26 +3,16 @@
 #include "app/GameConfig.h"
 #include "app/SceneRegistry.h"
 #include "app/Settings.h"
+#include "shell/ScreenFactory.h"
 #include "engine/actions/action.h"
 #include "engine/render/texture.h"
 #include "shell/Splash.h"
 
 using namespace loom;
 
-Policy* Policy::create() {
-    auto* layer = new Policy();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    return autoreleased(layer);
-}
+Policy* Policy::create() { return createScreen<Policy>(); }
 
-Scene* Policy::createScene() {
-    Scene* scene = make<Scene>();
-    if (Policy* layer = create()) scene->addChild(layer);
-    return scene;
-}
+Scene* Policy::createScene() { return createScreenScene<Policy>(); }
 
 bool Policy::init() {
     TextureCache::instance().removeAll();

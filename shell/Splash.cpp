@@ -1,6 +1,7 @@
 #include "shell/Splash.h"
 
 #include "app/Settings.h"
+#include "shell/ScreenFactory.h"
 #include "engine/actions/action.h"
 #include "engine/core/log.h"
 #include "engine/input/event_dispatcher.h"
@@ -17,20 +18,9 @@ namespace {
 constexpr const char* kSplashTree = "splash/splashScreen.csb";
 }
 
-Splash* Splash::create() {
-    auto* layer = new Splash();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    return autoreleased(layer);
-}
+Splash* Splash::create() { return createScreen<Splash>(); }
 
-Scene* Splash::createScene() {
-    Scene* scene = make<Scene>();
-    if (Splash* layer = create()) scene->addChild(layer);
-    return scene;
-}
+Scene* Splash::createScene() { return createScreenScene<Splash>(); }
 
 bool Splash::init() {
     TextureCache::instance().removeAll();
