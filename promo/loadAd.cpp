@@ -30,45 +30,61 @@ void loadAd::loadInterAd(Node* layer, Menu* menu) {
     adLayer_ = layer;
     adMenu_ = menu;
     if (!layer) return;
-    overlay_ = Sprite::create("Adloading/bg.png");
-    overlay_->setAnchorPoint({0.0f, 0.0f});
-    overlay_->setPosition(0.0f, 0.0f);
-    layer->addChild(overlay_, 9);
-    if (adMenu_) adMenu_->setEnabled(false);
+    Sprite* overlay = Sprite::create("Adloading/bg.png");
+    overlay->setAnchorPoint({0.0f, 0.0f});
+    overlay->setPosition(0.0f, 0.0f);
+    layer->addChild(overlay, 9);
+    overlay_ = overlay;
+    if (menu) menu->setEnabled(false);
 
     barPos_ = {kDesignWidth * 0.5f, kDesignHeight * 0.5f - kDesignHeight * 34.0f / 100.0f};
     settings::isOnLoading.set(true);
     SendMessageWithParams("hideAd", nullptr);
     layer->setScaleY(1.0f);
-
-    strip_ = Sprite::create("Adloading/strip.png");
-    strip_->setPosition(barPos_);
-    overlay_->addChild(strip_, 3);
-    bar_ = ProgressBar::create("Adloading/bar.png");
-    bar_->setMidpoint({0.0f, 0.5f});
-    bar_->setChangeRate({1.0f, 0.0f});
-    bar_->setPercentage(0.0f);
-    bar_->setPosition(barPos_);
-    overlay_->addChild(bar_, 2);
+    addLoadingBar(overlay);
 
     NDKHelper::RemoveSelectorsInGroup("AdSelectors");
     NDKHelper::AddSelector("AdSelectors", "returnFromAD", ndk_selector(loadAd::returnFromAD), layer);
     SendMessageWithParams("requestAdMobInterstitial", loadAdMobParams());
+    runSequence(layer);
+}
 
+void loadAd::addLoadingBar(Sprite* overlay) {
+    Sprite* strip = Sprite::create("Adloading/strip.png");
+    strip->setPosition(barPos_);
+    overlay->addChild(strip, 3);
+    strip_ = strip;
+    ProgressBar* bar = ProgressBar::create("Adloading/bar.png");
+    bar->setMidpoint({0.0f, 0.5f});
+    bar->setChangeRate({1.0f, 0.0f});
+    bar->setPercentage(0.0f);
+    bar->setPosition(barPos_);
+    overlay->addChild(bar, 2);
+    bar_ = bar;
+}
+
+void loadAd::runSequence(Node* layer) {
     int useCase = settings::useCase.get();
     double loadSeconds = boundedSeconds(settings::load.get(), 30);
     double showSeconds = boundedSeconds(settings::show.get(), 30);
+    // The steps run on the layer and the bar, which need not be this object: each step
+    // finds out first whether this screen is still there.
+    Weak<loadAd> self(this);
+    auto step = [self](void (loadAd::*what)()) {
+        return new Call([self, what] {
+            if (loadAd* alive = self.get()) (alive->*what)();
+        });
+    };
     if (useCase == 3) {
-        layer->runAction(new Sequence({new Delay(0.2), new Call([this] { loadRequest(); }), new Delay(0.2),
-                                       new Call([this] { overlayDone(); }), new Call([this] { removeOverlay(); })}));
+        layer->runAction(new Sequence({new Delay(0.2), step(&loadAd::loadRequest), new Delay(0.2),
+                                       step(&loadAd::overlayDone), step(&loadAd::removeOverlay)}));
         return;
     }
     // 1 and 2 share a timing; any other value takes it too, so the overlay always leaves.
     if (useCase != 1 && useCase != 2) log::info("useCase %d is unknown; using the timing of 2", useCase);
-    bar_->runAction(new Sequence({new Delay(1.0), new ProgressTo(loadSeconds, 100.0f),
-                                  new Call([this] { overlayDone(); }), new Delay(0.2),
-                                  new Call([this] { removeOverlay(); })}));
-    layer->runAction(new Sequence({new Delay(showSeconds + 1.0), new Call([this] { loadRequest(); })}));
+    bar_.get()->runAction(new Sequence({new Delay(1.0), new ProgressTo(loadSeconds, 100.0f),
+                                        step(&loadAd::overlayDone), new Delay(0.2), step(&loadAd::removeOverlay)}));
+    layer->runAction(new Sequence({new Delay(showSeconds + 1.0), step(&loadAd::loadRequest)}));
 }
 
 void loadAd::loadRequest() {
@@ -85,18 +101,18 @@ void loadAd::overlayDone() {
 
 void loadAd::removeOverlay() {
     // Clear the pointers with the overlay: a late "onCloseReturn" finds nothing to remove.
-    Sprite* overlay = overlay_;
-    overlay_ = nullptr;
-    strip_ = nullptr;
-    bar_ = nullptr;
+    Sprite* overlay = overlay_.get();
+    overlay_.reset();
+    strip_.reset();
+    bar_.reset();
     if (overlay) overlay->removeFromParent(true);
-    if (adMenu_) adMenu_->setEnabled(true);
+    if (Menu* menu = adMenu_.get()) menu->setEnabled(true);
 }
 
 void loadAd::returnFromAD(Node*, Object*) { log::debug("i am called returnFromAD"); }
 
 void loadAd::onCloseReturn(Node*, Object*) {
-    if (bar_) bar_->stopAllActions();
+    if (ProgressBar* bar = bar_.get()) bar->stopAllActions();
     setSceneScale(adLayer_);
     settings::isOnLoading.set(false);
     removeOverlay();

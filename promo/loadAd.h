@@ -22,17 +22,20 @@ public:
     void onCloseReturn(loom::Node* sender, loom::Object* params);
 
     // The overlay while it is up (tests look at it).
-    loom::Sprite* loadingOverlay() const { return overlay_; }
+    loom::Sprite* loadingOverlay() const { return overlay_.get(); }
 
 private:
+    void addLoadingBar(loom::Sprite* overlay);
+    void runSequence(loom::Node* layer);
     void loadRequest();
     void overlayDone();
     void removeOverlay();
 
     loom::Node* adLayer_ = nullptr;
-    loom::Menu* adMenu_ = nullptr;
-    loom::Sprite* overlay_ = nullptr;
-    loom::Sprite* strip_ = nullptr;
-    loom::ProgressBar* bar_ = nullptr;
+    // The screen may take the overlay or the menu away itself: they are watched, not held.
+    loom::Weak<loom::Menu> adMenu_;
+    loom::Weak<loom::Sprite> overlay_;
+    loom::Weak<loom::Sprite> strip_;
+    loom::Weak<loom::ProgressBar> bar_;
     loom::Vec2 barPos_;
 };

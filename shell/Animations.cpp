@@ -8,6 +8,8 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/files/file_system.h"
+#include "engine/render/blur_effect.h"
 #include "engine/render/frame_animation.h"
 #include "engine/render/sprite.h"
 #include "shell/PixelCollision.h"
@@ -167,34 +169,51 @@ void Animations::randomSparkle(Sprite* s) {
     long ry = Random::next();
     s->setPosition(static_cast<float>(rx % static_cast<int>(kDesignWidth - 100) + 50),
                    static_cast<float>(ry % static_cast<int>(kDesignHeight - 100) + 75));
+    // The sparkle may outlive this screen: the next hop needs both.
+    Weak<Animations> self(this);
     Weak<Sprite> weak(s);
-    s->runAction(sparkleSteps([this, weak] {
-        if (Sprite* alive = weak.get()) randomSparkle(alive);
+    s->runAction(sparkleSteps([self, weak] {
+        if (self.get() && weak.get()) self->randomSparkle(weak.get());
     }));
 }
 
 void Animations::randomSparkleOnSprite(Sprite* sparkle, Sprite* area) {
     if (!sparkle || !area) return;
     sparkle->setPosition(randomPoint(area));
+    Weak<Animations> self(this);
     Weak<Sprite> weakSparkle(sparkle);
     Weak<Sprite> weakArea(area);
-    sparkle->runAction(sparkleSteps([this, weakSparkle, weakArea] {
-        if (weakSparkle.get() && weakArea.get()) randomSparkleOnSprite(weakSparkle.get(), weakArea.get());
+    sparkle->runAction(sparkleSteps([self, weakSparkle, weakArea] {
+        if (self.get() && weakSparkle.get() && weakArea.get()) {
+            self->randomSparkleOnSprite(weakSparkle.get(), weakArea.get());
+        }
     }));
 }
 
 void Animations::playRandomExpression(Node* l) {
     if (!l) return;
     double wait = static_cast<double>(Random::next() % 2);
-    l->runAction(new Sequence({new Delay(wait), new Call([this] {
+    // l need not be this screen: the sound service must still be there when the wait ends.
+    Weak<Animations> self(this);
+    l->runAction(new Sequence({new Delay(wait), new Call([self] {
                                    std::string path = "sounds/ex_" + std::to_string(Random::next() % 4) + ".mp3";
-                                   if (Random::next() % 3 == 0) sound_.playEffect(path, false);
+                                   if (Random::next() % 3 == 0 && self.get()) self->sound_.playEffect(path, false);
                                })}));
 }
 
-void Animations::initGLProgram(Node* n) { (void)n; }
+// The blur goes on this screen's own layer, not on n; n only lends its size. Without
+// the fragment text the layer draws as it did.
+void Animations::initGLProgram(Node* n) {
+    if (!FileSystem::instance().readText("Shaders/Blur.fsh")) return;
+    BlurEffect* blur = attachBlurEffect(this);
+    blur->setUniform("resolution", n ? n->contentSize() : Size{});
+    blur->setUniform("blurRadius", 1.0f);
+    blur->setUniform("sampleNum", 7.0f);
+}
 
+// The radius asked for is not used: the blur is always 10.
 void Animations::makeNodeBlur(Node* n, float radius) {
     (void)radius;
     initGLProgram(n);
+    if (BlurEffect* blur = blurEffectOf(this)) blur->setUniform("blurRadius", 10.0f);
 }

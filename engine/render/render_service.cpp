@@ -3,6 +3,8 @@
 #include "engine/core/clock.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
+#include "engine/render/blur_effect.h"
+#include "engine/render/texture.h"
 
 namespace loom {
 
@@ -68,7 +70,13 @@ bool RenderService::drawNow() {
     if (!renderer_) return false;
     followFade();
     drawRequested_ = false;
-    collect(list_);
+    blurred_.clear();
+    if (anyBlurEffect()) {
+        // Blurred subtrees are drawn on their own first; the frame is collected through them.
+        collectWithBlur(shownScene(), *renderer_, list_, blurred_);
+    } else {
+        collect(list_);
+    }
     renderer_->render(list_, Director::instance().fadeDarkness());
     renderer_->present();
     ++draws_;

@@ -7,6 +7,7 @@
 // incoming one while it lights up again; only one of them is drawn at a time.
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/render/draw_list.h"
@@ -15,6 +16,7 @@
 namespace loom {
 
 class Scene;
+class Texture;
 
 class RenderService {
 public:
@@ -33,7 +35,8 @@ public:
 
     // Collects, sorts and draws the frame now; false without a renderer.
     bool drawNow();
-    // What the screen shows at this moment, sorted for drawing.
+    // What the screen shows at this moment, sorted for drawing (blur effects left out:
+    // they are applied only when a frame is drawn).
     void collect(DrawList& list);
     // The scene drawn at this moment: the outgoing one in the first half of a fade.
     Scene* shownScene() const;
@@ -51,6 +54,9 @@ private:
     bool drawRequested_ = false;
     unsigned long long draws_ = 0;
     DrawList list_;
+    // The blurred subtrees of the last frame drawn (nodes with a blur effect); list_
+    // points at them.
+    std::vector<Ref<Texture>> blurred_;
 
     // Which half of the fade is running. The darkness rises in the first half and falls
     // in the second; it is followed every frame, drawn or not.
