@@ -1,0 +1,163 @@
+#include "game/support/promo_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/GameConfig.h"
+#include "app/Settings.h"
+#include "engine/core/trace.h"
+#include "engine/net/http_client.h"
+#include "promo/Promotion.h"
+#include "support/net_fixture.h"
+
+extern char** environ;
+
+namespace loom::testing {
+
+namespace {
+
+constexpr int kWaitMillis = 10000;
+
+// The server's first line is "PORT <n>".
+int portFrom(int fd) {
+    char line[64] = {};
+    size_t got = 0;
+    while (got + 1 < sizeof line) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, kWaitMillis) <= 0) return 0;
+        ssize_t n = ::read(fd, line + got, sizeof line - 1 - got);
+        if (n <= 0) return 0;
+        got += static_cast<size_t>(n);
+        line[got] = '\0';
+        int port = 0;
+        if (std::sscanf(line, "PORT %d\n", &port) == 1 && std::string(line).find('\n') != std::string::npos) {
+            return port;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool PromoServer::start() {
+    std::string python = "/usr/bin/python3";
+    std::string script = std::string(LOOM_SOURCE_DIR) + "/tests/game/support/promo_server.py";
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+    char* argv[] = {python.data(), script.data(), nullptr};
+    bool spawned = posix_spawn(&pid_, python.c_str(), &files, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    ::close(out[1]);
+    if (!spawned) pid_ = -1;
+    port_ = spawned ? portFrom(out[0]) : 0;
+    ::close(out[0]);
+    if (port_ == 0) stop();
+    return port_ != 0;
+}
+
+void PromoServer::stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    port_ = 0;
+}
+
+std::string PromoServer::base(std::string_view variant) const {
+    std::string address = "http://127.0.0.1:" + std::to_string(port_);
+    if (!variant.empty()) address += "/v/" + std::string(variant);
+    return address;
+}
+
+// --- the fixture -------------------------------------------------------------
+
+namespace {
+PromoServer* g_server = nullptr;
+constexpr double kShortTimeoutSeconds = 1.0;
+}  // namespace
+
+PromoServer* PromoGameTest::server() { return g_server; }
+
+void PromoGameTest::SetUpTestSuite() {
+    g_server = new PromoServer();
+    if (!g_server->start()) {
+        delete g_server;
+        g_server = nullptr;
+    }
+}
+
+void PromoGameTest::TearDownTestSuite() {
+    delete g_server;
+    g_server = nullptr;
+}
+
+void PromoGameTest::SetUp() {
+    GameTest::SetUp();
+    ASSERT_NE(g_server, nullptr) << "the promotion test server did not start";
+    Promotion::instance()->reset();
+    HttpClient::instance().setTotalTimeout(kShortTimeoutSeconds);
+    GameConfig::instance().promoBaseUrl.clear();
+    GameConfig::instance().privacyUrl.clear();
+}
+
+void PromoGameTest::TearDown() {
+    Promotion::instance()->reset();
+    HttpClient::instance().shutdown();
+    HttpClient::instance().setTotalTimeout(HttpClient::kDefaultTotalTimeoutSeconds);
+    GameConfig::instance().promoBaseUrl.clear();
+    GameConfig::instance().privacyUrl.clear();
+    GameTest::TearDown();
+}
+
+void PromoGameTest::useServer(std::string_view variant) {
+    GameConfig::instance().promoBaseUrl = variant == "none" ? std::string() : g_server->base(variant);
+}
+
+bool PromoGameTest::pumpUntil(const std::function<bool()>& done, double seconds) {
+    return loom::testing::pumpUntil(done, seconds);
+}
+
+void PromoGameTest::splashReset() {
+    for (auto key : {settings::rulesMetaResponce, settings::rulesExitMetaResponce, settings::exitImagePath,
+                     settings::adImagePath, settings::newImagePath}) {
+        key.set("NULL");
+    }
+    settings::laodingImages.set(true);
+    settings::downloadAdImageComplete.set(false);
+    settings::downloadExitImageComplete.set(false);
+    settings::downloadThumbImageComplete.set(false);
+}
+
+void PromoGameTest::downloadEverything() {
+    useServer();
+    splashReset();
+    Promotion::instance()->callForLinks();
+    ASSERT_TRUE(pumpUntil([] { return !Promotion::instance()->busy(); }));
+    ASSERT_TRUE(settings::downloadExitImageComplete.get());
+}
+
+std::vector<std::string> PromoGameTest::requestedUrls(std::string_view tag) const {
+    std::vector<std::string> urls;
+    std::string tagged = "\"tag\":" + Trace::quote(tag);
+    for (const std::string& line : trace.of("http")) {
+        if (line.find("\"status\"") != std::string::npos || line.find(tagged) == std::string::npos) continue;
+        size_t at = line.find("\"url\":\"");
+        if (at == std::string::npos) continue;
+        at += 7;
+        urls.push_back(line.substr(at, line.find('"', at) - at));
+    }
+    return urls;
+}
+
+}  // namespace loom::testing
