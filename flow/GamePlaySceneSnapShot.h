@@ -1,0 +1,51 @@
+#pragma once
+// The photo the player has just taken, over the whole screen, with two pulsing
+// buttons: home (to the main menu) and replay (the stage level again). A third, save,
+// hands the photo to the host for the gallery; it is made hidden and not offered.
+
+#include <string>
+
+#include "promo/loadAd.h"
+
+namespace loom {
+class Menu;
+class MenuItemImage;
+class Object;
+class Sprite;
+}  // namespace loom
+class exitMenu;
+
+class GamePlaySceneSnapShot : public loadAd {
+public:
+    static GamePlaySceneSnapShot* create();
+    static loom::Scene* createScene();
+    ~GamePlaySceneSnapShot() override;
+
+    bool init();
+    // The tap handler of all three buttons.
+    void eventHandler(loom::Object* sender);
+    // Completion of the save capture.
+    void onScreenShot(bool succeeded, const std::string& file);
+
+    loom::MenuItemImage* homeItem() const { return home_; }
+    loom::MenuItemImage* replayItem() const { return replay_; }
+    loom::MenuItemImage* saveItem() const { return save_; }
+    loom::Menu* buttonMenu() const { return menu_; }
+    loom::Sprite* photo() const { return photo_; }
+    exitMenu* exitDialog() const { return exitDialog_; }
+
+private:
+    loom::MenuItemImage* makeButton(const char* image, loom::Vec2 at);
+    void addPhoto();
+    void goHome();
+    void replay();
+    void save();
+
+    loom::MenuItemImage* home_ = nullptr;
+    loom::MenuItemImage* replay_ = nullptr;
+    loom::MenuItemImage* save_ = nullptr;
+    loom::Menu* menu_ = nullptr;
+    loom::Sprite* photo_ = nullptr;
+    exitMenu* exitDialog_ = nullptr;
+    int captureId_ = 0;
+};

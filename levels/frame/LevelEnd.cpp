@@ -1,0 +1,58 @@
+// A finished level hands over to the level-end panel; the last level's panel also
+// lends the level its photo button.
+
+#include "engine/particles/particle_system.h"
+#include "engine/render/sprite.h"
+#include "flow/LevelUp.h"
+#include "levels/frame/SceneFrame.h"
+
+using namespace loom;
+
+namespace {
+constexpr int kLastLevel = 10;
+
+void settle(Node* node, float scale) {
+    // A running pop-in would take the scale back.
+    node->stopAllActions();
+    node->setScale(scale);
+}
+}  // namespace
+
+void SceneFrame::levelEnd() {
+    if (leaving_ || panel_) return;
+    home_->setVisible(false);
+    capture_->setVisible(false);
+    next_->setVisible(false);
+    hideSoundBtn();
+    enableSceneTouch();
+    panel_ = LevelUp::createLevelUp(nullptr, this, values_.level);
+    if (!panel_) return;
+    addChild(panel_, 20);
+    if (values_.level == kLastLevel) takePanelCapture();
+    settle(next_, 0.0f);
+    settle(home_, 0.0f);
+    playEffect(randomSuccessSound(), false);
+    steps()
+        .then([this] {
+            celebrate();
+            if (values_.level == kLastLevel) {
+                panel_->showGameEnd();
+            } else {
+                panel_->showLevelEnd();
+            }
+        })
+        .run();
+}
+
+void SceneFrame::takePanelCapture() {
+    Node* photoButton = panel_->getCaptureBtn();
+    if (!photoButton) return;
+    capture_ = photoButton;
+    panelCapture_ = true;
+    capture_->setVisible(true);
+    settle(capture_, 1.0f);
+}
+
+void SceneFrame::celebrate() {
+    if (endBurst_) endBurst_->restart();
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The frame every level scene stands in: the common steps of building and entering a
+// level, the touch listener behind the scene-touch gate, the home, next and capture
+// buttons, the photo overlay and the capture flow, the item flight, the item grid of
+// the picker levels, and the hand-over to the level-end panel.
+//
+// A level gives its values (FrameValues) and overrides the hooks for what is its own;
+// the frame calls them at their place in the shared order.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/input/event_listener.h"
+#include "levels/frame/FrameValues.h"
+#include "levels/frame/Steps.h"
+#include "promo/loadAd.h"
+
+namespace loom {
+class ParticleSystem;
+class Sprite;
+class Timeline;
+}  // namespace loom
+class ItemGrid;
+class LevelUp;
+class exitMenu;
+
+class SceneFrame : public loadAd {
+public:
+    explicit SceneFrame(const FrameValues& values);
+    ~SceneFrame() override;
+
+    // The common initialisation, with the level's own content at its place.
+    bool init();
+    void onEnter() override;
+    void onEntryFinished() override;
+
+    bool onTouchBegan(const loom::Touch& touch);
+    void onTouchMoved(const loom::Touch& touch);
+    void onTouchEnded(const loom::Touch& touch);
+    void onTouchCancelled(const loom::Touch& touch);
+    void onAcceleration(const loom::Acceleration& acceleration);
+
+    // The three frame buttons' actions.
+    void homeAction();
+    void nextAction();
+    void captureAction();
+    // Completion of the capture: the photo on the overlay, then the after-photo step.
+    void onScreenShot(bool succeeded, const std::string& file);
+
+    // The item flight from a thumbnail to its target; the landing is the level's.
+    void updateTexture(int category, const std::string& image, loom::Node* item, loom::Node* target, int index);
+    // The picker levels' item grid (nothing for a level without one).
+    void gridFun();
+    void gridFunOut();
+
+    // The level's last step is done: the level-end panel takes over.
+    void levelEnd();
+
+    // Chains of timed steps on the layer or on one of its nodes; once the scene is
+    // leaving their steps do nothing.
+    Steps steps();
+    Steps stepsOn(loom::Node* node);
+
+    // "sounds/success_" + (r mod 3) + ".mp3" and "sounds/mu_" + (r mod 8) + ".mp3".
+    static std::string randomSuccessSound();
+    static std::string randomMusicSting();
+
+    const FrameValues& values() const { return values_; }
+    bool isLeaving() const { return leaving_; }
+    // Another screen on top (the level-end panel) is taking the player away.
+    void markLeaving() { leaving_ = true; }
+    loom::Sprite* homeButton() const { return home_; }
+    loom::Sprite* nextButton() const { return next_; }
+    // The frame's capture sprite, or the panel's capture node once the last level ends.
+    loom::Node* captureButton() const { return capture_; }
+    loom::Node* photoOverlay() const { return overlay_; }
+    loom::Node* photoFrame() const { return photoFrame_; }
+    loom::Timeline* photoTimeline() const { return overlayTimeline_; }
+    loom::Sprite* photoSprite() const { return pic_; }
+    loom::Node* levelRoot() const { return root_; }
+    LevelUp* levelUpPanel() const { return panel_; }
+    ItemGrid* itemGrid() const { return grid_.get(); }
+    exitMenu* exitDialog() const { return exitDialog_; }
+
+protected:
+    // --- the level's own parts, in the frame's order ------------------------------
+    // Initialisation: content before the frame's buttons and photo overlay, and after.
+    virtual void buildContent() {}
+    virtual void finishContent() {}
+    // Entry, after the frame has placed its nodes and before the exit dialog.
+    virtual void enterContent() {}
+    // Entry transition finished, after the voice-over started.
+    virtual void intro() {}
+
+    // Touch-down: refused at once (a busy level), feedback before the frame buttons
+    // (the click burst), then the level's own tools; true claims the touch.
+    virtual bool refusesTouch() { return false; }
+    virtual void touchFeedback(loom::Vec2 at) {}
+    virtual bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) { return true; }
+    virtual void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) {}
+    virtual void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) {}
+
+    // The capture: what else is hidden for the photo, shown again once it is taken
+    // (scenes that stay), and shown when the scene goes on. By default the item grid's
+    // picker and category buttons.
+    virtual void hideForCapture();
+    virtual void showAfterCapture();
+    virtual void resumeAfterPhoto();
+    // The bursts of the after-photo step and of the level end (the end burst, if set).
+    virtual void afterPhotoBurst();
+    virtual void celebrate();
+    // The item flight's landing: by default the target shows the image.
+    virtual void itemLanded(int category, const std::string& image, loom::Node* target, int index);
+
+    // --- what the level hands the frame ---------------------------------------------
+    // Placed at `at`, added at z-order 6 and stopped on entry.
+    loom::ParticleSystem* addParticles(const std::string& file, loom::Vec2 at = {320.0f, 480.0f});
+    // Added at z-order 0 on entry with its timelines run on it.
+    void setLevelRoot(loom::Node* root, std::vector<loom::Timeline*> timelines);
+    void setEndBurst(loom::ParticleSystem* burst) { endBurst_ = burst; }
+    void setFlightEffects(loom::ParticleSystem* trail, loom::ParticleSystem* sparkle);
+    // Creates the level's item grid (see ItemGrid.h).
+    ItemGrid& makeGrid();
+
+    // The prelude of every way out: no listener, no action, no effect, then the click.
+    void leave();
+    // The node's bounding box in the layer's space (for nodes nested below the layer).
+    loom::Rect boxInLayer(loom::Node* node) const;
+    bool hits(loom::Node* node, loom::Vec2 at) const;
+
+private:
+    void registerListeners();
+    void addBlackBand();
+    void createFrameButtons();
+    void createPhotoOverlay();
+    void placeFrameButtons();
+    void placeContent();
+    void createExitDialog();
+    void afterPhoto();
+    void showPhoto();
+    void takePanelCapture();
+    void launchFlyer(int category, const std::string& image, loom::Node* target, int index, loom::Vec2 from,
+                     loom::Vec2 to);
+
+    FrameValues values_;
+    bool leaving_ = false;
+    int captureId_ = 0;
+
+    loom::Sprite* home_ = nullptr;
+    loom::Sprite* next_ = nullptr;
+    loom::Node* capture_ = nullptr;
+    bool panelCapture_ = false;
+
+    loom::Node* overlay_ = nullptr;
+    loom::Timeline* overlayTimeline_ = nullptr;
+    loom::Node* photoFrame_ = nullptr;
+    loom::Sprite* pic_ = nullptr;
+
+    loom::Node* root_ = nullptr;
+    std::vector<loom::Ref<loom::Timeline>> rootTimelines_;
+    struct Placed {
+        loom::Ref<loom::ParticleSystem> system;
+        loom::Vec2 at;
+    };
+    std::vector<Placed> particles_;
+    loom::ParticleSystem* endBurst_ = nullptr;
+    loom::ParticleSystem* trail_ = nullptr;
+    loom::ParticleSystem* sparkle_ = nullptr;
+
+    // Made at initialisation, added at entry: kept alive until then.
+    std::vector<loom::Ref<loom::Node>> waiting_;
+    std::unique_ptr<ItemGrid> grid_;
+    LevelUp* panel_ = nullptr;
+    exitMenu* exitDialog_ = nullptr;
+    loom::Ref<loom::TouchListener> touchListener_;
+};
