@@ -4,7 +4,9 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/bridge/host_bridge.h"
 #include "engine/core/trace.h"
@@ -46,6 +48,46 @@ void sendThroughJni(const std::string& message) {
     env->DeleteLocalRef(cls);
 }
 
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The Java string as UTF-8. GetStringUTFChars would give Java's modified UTF-8, which
+// writes a character beyond the first plane (an emoji) as two three-byte halves that
+// the JSON parser refuses; a lone half becomes U+FFFD.
+std::string utf8Of(JNIEnv* env, jstring s) {
+    jsize n = env->GetStringLength(s);
+    std::vector<jchar> units(static_cast<size_t>(n));
+    env->GetStringRegion(s, 0, n, units.data());
+    std::string out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
 // The whole message text for a host call given as a method and its parameters' text.
 std::string messageText(const std::string& method, const std::string& paramsJson) {
     std::string text = "{\"calling_method_name\":" + loom::Trace::quote(method);
@@ -76,10 +118,5 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 extern "C" JNIEXPORT void JNICALL Java_com_lumenkite_RunwayDreamsAtelier_AndroidNDKHelper_CPPNativeCallHandler(
     JNIEnv* env, jobject, jstring json) {
     if (!json) return;
-    const char* text = env->GetStringUTFChars(json, nullptr);
-    if (!text) return;
-    std::string copy = text;
-    env->ReleaseStringUTFChars(json, text);
-    // Trace what the host sent as it arrived, then dispatch it.
-    NDKHelper::HandleNativeCall(copy.c_str());
+    NDKHelper::HandleNativeCall(utf8Of(env, json).c_str());
 }

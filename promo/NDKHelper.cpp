@@ -1,7 +1,9 @@
 #include "promo/NDKHelper.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "app/Settings.h"
@@ -32,12 +34,15 @@ std::string realText(double v) {
     return out.str();
 }
 
-// A banner height is a decimal number of pixels; "loadADMob" is not one.
+// A banner height is a decimal number of pixels that fits the integer key; "loadADMob"
+// is not one, and neither is a number too big to store.
 bool parseHeight(const char* text, long& out) {
     if (!text || !*text) return false;
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(text, &end, 10);
-    if (*end != '\0') return false;
+    if (end == text || *end != '\0' || errno == ERANGE) return false;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
     out = v;
     return true;
 }

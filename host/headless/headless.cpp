@@ -74,6 +74,8 @@ int runHeadless(const Options& options, const std::string& exeDir) {
         std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
         return 2;
     }
+    // Headless runs keep stderr for warnings and errors; every line is in the trace.
+    log::setConsoleLevel(LogLevel::Warning);
     Audio::instance().setBackend(std::make_unique<RecordingBackend>());
     RenderService::instance().setDrawEveryFrame(false);
     std::shared_ptr<Renderer> renderer = SdlRenderer::createHeadless();

@@ -75,15 +75,44 @@ public final class AndroidNDKHelper {
         StringBuilder out = new StringBuilder();
         for (int i = at + key.length(); i < json.length(); i++) {
             char c = json.charAt(i);
-            if (c == '\\' && i + 1 < json.length()) {
-                out.append(json.charAt(++i));
-            } else if (c == '"') {
+            if (c == '"') {
                 return out.toString();
-            } else {
+            }
+            if (c != '\\') {
                 out.append(c);
+                continue;
+            }
+            if (++i >= json.length()) {
+                return "";
+            }
+            char e = json.charAt(i);
+            if (e == 'u') {
+                // The game writes everything outside ASCII as a four-digit escape.
+                if (i + 4 >= json.length()) {
+                    return "";
+                }
+                try {
+                    out.append((char) Integer.parseInt(json.substring(i + 1, i + 5), 16));
+                } catch (NumberFormatException bad) {
+                    return "";
+                }
+                i += 4;
+            } else {
+                out.append(unescaped(e));
             }
         }
         return "";
+    }
+
+    private static char unescaped(char e) {
+        switch (e) {
+            case 'n': return '\n';
+            case 't': return '\t';
+            case 'r': return '\r';
+            case 'b': return '\b';
+            case 'f': return '\f';
+            default: return e;
+        }
     }
 
     static String quote(String s) {
