@@ -1,6 +1,7 @@
 #include "shell/SplashNext.h"
 
-// The main menu and the promotion downloader come with their own screens; until
-// then the splash stays where it is.
-loom::Scene* sceneAfterSplash() { return nullptr; }
-void startPromotionDownloads() {}
+#include "promo/Promotion.h"
+#include "shell/MainMenu.h"
+
+loom::Scene* sceneAfterSplash() { return MainMenu::createScene(); }
+void startPromotionDownloads() { Promotion::instance()->callForLinks(); }

@@ -3,7 +3,7 @@
 
 #include "engine/core/scene.h"
 
-// The main menu's scene; null while the game has none.
+// The main menu's scene.
 loom::Scene* sceneAfterSplash();
 // Starts the promotion downloader.
 void startPromotionDownloads();
