@@ -120,10 +120,10 @@ void BM_TimelineFrameOver300Nodes(benchmark::State& state) {
     const std::string text = benchTree();
     Ref<Node> root = NodeTree::loadFromString(text, "bench.csb");
     Ref<Timeline> timeline = Timeline::createFromString(text, "bench.csb");
-    root->runAction(timeline.get());
+    root->run(timeline.get());
     timeline->play("idle", true);
     for (auto _ : state) timeline->step(1.0 / 30.0);
-    root->stopAllActions();
+    root->stopActions();
     AutoreleasePool::current().drain();
 }
 BENCHMARK(BM_TimelineFrameOver300Nodes)->Unit(benchmark::kMicrosecond);

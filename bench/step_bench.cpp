@@ -35,7 +35,7 @@ Ref<Scene> busyScene(int count) {
         n->setPosition(static_cast<float>(i % 640), static_cast<float>(i % 960));
         n->setContentSize({20, 20});
         scene->addChild(n);
-        n->runAction(bob(i));
+        n->run(bob(i));
     }
     Director::instance().runFirstScene(scene.get());
     for (int f = 0; f < 5; ++f) Director::instance().stepFrame();

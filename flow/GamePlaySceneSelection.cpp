@@ -86,11 +86,11 @@ void GamePlaySceneSelection::lookUpNodes() {
     dumy_ = root_->nodeAt("dumy");
     touchLoc_ = root_->nodeAt("touchLoc");
     indication_ = root_->nodeAt("indication");
-    if (indication_) indication_->runAction(Timeline::create("indication.csb"));
+    if (indication_) indication_->run(Timeline::create("indication.csb"));
     clouds_ = root_->nodeAt("clouds");
     if (clouds_) {
         Timeline* drift = Timeline::create("clouds.csb");
-        clouds_->runAction(drift);
+        clouds_->run(drift);
         drift->play("moving", true);
     }
     for (int i = 0; i < kHuts; ++i) huts_[i] = root_->nodeAt("hut_" + std::to_string(i));

@@ -52,8 +52,8 @@ bool GamePlaySceneSnapShot::init() {
     return true;
 }
 
-MenuItemImage* GamePlaySceneSnapShot::makeButton(const char* image, Vec2 at) {
-    MenuItemImage* item = MenuItemImage::create(image, image, [this](Object* sender) { eventHandler(sender); });
+ImageItem* GamePlaySceneSnapShot::makeButton(const char* image, Vec2 at) {
+    ImageItem* item = ImageItem::create(image, image, [this](Object* sender) { eventHandler(sender); });
     item->setPosition(at);
     scaleUpDown(item, 0.3f, 1.1f, 1.0f);
     return item;
@@ -61,7 +61,7 @@ MenuItemImage* GamePlaySceneSnapShot::makeButton(const char* image, Vec2 at) {
 
 void GamePlaySceneSnapShot::addPhoto() {
     photo_ = Sprite::create(FileSystem::instance().writablePath(kPhotoFile));
-    photo_->setAnchorPoint({0.0f, 0.0f});
+    photo_->setAnchor({0.0f, 0.0f});
     photo_->setPosition(0.0f, 0.0f);
     addChild(photo_, 0);
     // Stretched over the whole screen whatever size the picture came in; a capture that
@@ -94,7 +94,7 @@ void GamePlaySceneSnapShot::goHome() {
 void GamePlaySceneSnapShot::replay() {
     replay_->setEnabled(false);
     EventDispatcher::instance().removeAllListeners();
-    stopAllActions();
+    stopActions();
     stopAllEffect();
     playEffect("sounds/selection.mp3", false);
     settings::cLevel.set(kStageIndex);

@@ -9,7 +9,7 @@
 
 namespace loom {
 class Menu;
-class MenuItemImage;
+class ImageItem;
 class Object;
 class Sprite;
 }  // namespace loom
@@ -27,23 +27,23 @@ public:
     // Completion of the save capture.
     void onScreenShot(bool succeeded, const std::string& file);
 
-    loom::MenuItemImage* homeItem() const { return home_; }
-    loom::MenuItemImage* replayItem() const { return replay_; }
-    loom::MenuItemImage* saveItem() const { return save_; }
+    loom::ImageItem* homeItem() const { return home_; }
+    loom::ImageItem* replayItem() const { return replay_; }
+    loom::ImageItem* saveItem() const { return save_; }
     loom::Menu* buttonMenu() const { return menu_; }
     loom::Sprite* photo() const { return photo_; }
     exitMenu* exitDialog() const { return exitDialog_; }
 
 private:
-    loom::MenuItemImage* makeButton(const char* image, loom::Vec2 at);
+    loom::ImageItem* makeButton(const char* image, loom::Vec2 at);
     void addPhoto();
     void goHome();
     void replay();
     void save();
 
-    loom::MenuItemImage* home_ = nullptr;
-    loom::MenuItemImage* replay_ = nullptr;
-    loom::MenuItemImage* save_ = nullptr;
+    loom::ImageItem* home_ = nullptr;
+    loom::ImageItem* replay_ = nullptr;
+    loom::ImageItem* save_ = nullptr;
     loom::Menu* menu_ = nullptr;
     loom::Sprite* photo_ = nullptr;
     exitMenu* exitDialog_ = nullptr;

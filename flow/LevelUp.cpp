@@ -77,7 +77,7 @@ bool LevelUp::init(Menu*, Node* owner, int level) {
 
     root_ = NodeTree::load(kPanelTree);
     timeline_ = Timeline::create(kPanelTree);
-    root_->runAction(timeline_);
+    root_->run(timeline_);
     addChild(root_);
     drawn_.fill(false);
     lookUpNodes();
@@ -119,7 +119,7 @@ void LevelUp::showLevelEnd() { show("popInLevel"); }
 void LevelUp::showGameEnd() {
     // After the last level there is no next one to offer.
     if (next_) {
-        next_->stopAllActions();
+        next_->stopActions();
         next_->setScale(0.0f);
         next_->setVisible(false);
     }

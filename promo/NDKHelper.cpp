@@ -173,7 +173,7 @@ void NDKHelper::HandleMessage(json_t* methodName, json_t* methodParams) {
         if (!target || !selector) return;
         // The selector runs when the target's actions next step, never inside the entry.
         Object* params = GetObjectFromJson(methodParams);
-        target->runAction(new Sequence({new CallWithData(
+        target->run(new Sequence({new CallWithData(
             [selector](Node* node, Object* data) { (node->*selector)(node, data); }, params)}));
         return;
     }

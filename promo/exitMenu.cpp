@@ -68,7 +68,7 @@ bool exitMenu::init(Menu* menu, Node* layer) {
 
     busy_ = true;
     disableSceneTouch();
-    runAction(new Sequence({new Delay(kStartGateSeconds), new Call([this] {
+    run(new Sequence({new Delay(kStartGateSeconds), new Call([this] {
                                 busy_ = false;
                                 if (gateMayOpen()) enableSceneTouch();
                             })}));
@@ -108,20 +108,20 @@ void exitMenu::startLayout() {
 void exitMenu::watchRequest() {
     Action* watch = new RepeatForever(new Sequence({new Delay(kWatchSeconds), new Call([this] { checkRequest(); })}));
     watch->setTag(kWatchTag);
-    runAction(watch);
+    run(watch);
 }
 
 void exitMenu::checkRequest() {
     if (request_ && HttpClient::instance().isPending(request_)) return;
     // Dropped without a reply (the client was shut down): no promotion this time.
     request_ = 0;
-    stopActionByTag(kWatchTag);
+    stopActionTagged(kWatchTag);
     if (layoutFile_.empty()) buildDefaultLayout();
 }
 
 void exitMenu::exitConfigArrived(const HttpResponse& response) {
     request_ = 0;
-    stopActionByTag(kWatchTag);
+    stopActionTagged(kWatchTag);
     if (!layoutFile_.empty()) return;
     bool usable = response.ok && response.status == 200 && settings::downloadExitImageComplete.get();
     if (!usable || !buildPromotionLayout(response.body)) buildDefaultLayout();
@@ -164,10 +164,10 @@ void exitMenu::placeDialog(const std::string& file) {
     dialog_ = NodeTree::load(file);
     timeline_ = Timeline::create(file);
     dialog_->setPosition(320.0f, 480.0f);
-    dialog_->setAnchorPoint({0.5f, 0.5f});
+    dialog_->setAnchor({0.5f, 0.5f});
     raise(dialog_, 20.0f);
     addChild(dialog_, 0);
-    dialog_->runAction(timeline_.get());
+    dialog_->run(timeline_.get());
     timeline_->gotoFrameAndPause(0);
     text_ = dialog_->nodeAt("text");
     yes_ = text_ ? text_->nodeAt("yes") : nullptr;
@@ -209,7 +209,7 @@ void exitMenu::closeStep() {
     open_ = false;
     loading_ = settings::isOnLoading.get();
     afterClose();
-    runAction(new Sequence({new Delay(kReopenGateSeconds), new Call([this] {
+    run(new Sequence({new Delay(kReopenGateSeconds), new Call([this] {
                                 if (gateMayOpen()) enableSceneTouch();
                             })}));
     timeline_->play("exitOut", false);

@@ -31,7 +31,7 @@ void loadAd::loadInterAd(Node* layer, Menu* menu) {
     adMenu_ = menu;
     if (!layer) return;
     Sprite* overlay = Sprite::create("Adloading/bg.png");
-    overlay->setAnchorPoint({0.0f, 0.0f});
+    overlay->setAnchor({0.0f, 0.0f});
     overlay->setPosition(0.0f, 0.0f);
     layer->addChild(overlay, 9);
     overlay_ = overlay;
@@ -76,15 +76,15 @@ void loadAd::runSequence(Node* layer) {
         });
     };
     if (useCase == 3) {
-        layer->runAction(new Sequence({new Delay(0.2), step(&loadAd::loadRequest), new Delay(0.2),
+        layer->run(new Sequence({new Delay(0.2), step(&loadAd::loadRequest), new Delay(0.2),
                                        step(&loadAd::overlayDone), step(&loadAd::removeOverlay)}));
         return;
     }
     // 1 and 2 share a timing; any other value takes it too, so the overlay always leaves.
     if (useCase != 1 && useCase != 2) log::info("useCase %d is unknown; using the timing of 2", useCase);
-    bar_.get()->runAction(new Sequence({new Delay(1.0), new ProgressTo(loadSeconds, 100.0f),
+    bar_.get()->run(new Sequence({new Delay(1.0), new FillTo(loadSeconds, 100.0f),
                                         step(&loadAd::overlayDone), new Delay(0.2), step(&loadAd::removeOverlay)}));
-    layer->runAction(new Sequence({new Delay(showSeconds + 1.0), step(&loadAd::loadRequest)}));
+    layer->run(new Sequence({new Delay(showSeconds + 1.0), step(&loadAd::loadRequest)}));
 }
 
 void loadAd::loadRequest() {
@@ -112,7 +112,7 @@ void loadAd::removeOverlay() {
 void loadAd::returnFromAD(Node*, Object*) { log::debug("i am called returnFromAD"); }
 
 void loadAd::onCloseReturn(Node*, Object*) {
-    if (ProgressBar* bar = bar_.get()) bar->stopAllActions();
+    if (ProgressBar* bar = bar_.get()) bar->stopActions();
     setSceneScale(adLayer_);
     settings::isOnLoading.set(false);
     removeOverlay();

@@ -43,7 +43,7 @@ void loadBanner::setSceneScale(Node* layer) {
     float scale = 1.0f - static_cast<float>(banner) / static_cast<float>(height);
     log::debug("scale of scene %f", static_cast<double>(scale));
     if (!layer) return;
-    layer->setAnchorPoint({0.0f, 0.0f});
+    layer->setAnchor({0.0f, 0.0f});
     layer->setScaleY(scale);
 }
 

@@ -65,7 +65,7 @@ bool mainAd::init(Menu* menu, Node* layer) {
 
     panelBusy_ = true;
     disableSceneTouch();
-    runAction(new Sequence({new Delay(kPanelGateSeconds), new Call([this] {
+    run(new Sequence({new Delay(kPanelGateSeconds), new Call([this] {
                                 panelBusy_ = false;
                                 if (gateMayOpen()) enableSceneTouch();
                             })}));
@@ -85,10 +85,10 @@ void mainAd::loadPanel() {
     panel_ = NodeTree::load(kPanel);
     panelTimeline_ = Timeline::create(kPanel);
     panel_->setPosition(320.0f, 480.0f);
-    panel_->setAnchorPoint({0.5f, 0.5f});
+    panel_->setAnchor({0.5f, 0.5f});
     raise(panel_, 20.0f);
     addChild(panel_, 0);
-    panel_->runAction(panelTimeline_.get());
+    panel_->run(panelTimeline_.get());
     panelTimeline_->gotoFrameAndPause(0);
 
     ad_ = dynamic_cast<Sprite*>(panel_->nodeAt("ad"));
@@ -133,8 +133,8 @@ void mainAd::showPromotion(const promo::StartConfig& config) {
     ad_->setScale(fit);
     if (adCross_) adCross_->setPosition(image->size().width - 40.0f, image->size().height - 40.0f);
     ad_->setVisible(true);
-    ad_->stopAllActions();
-    ad_->runAction(new FadeIn(0.3));
+    ad_->stopActions();
+    ad_->run(new FadeIn(0.3));
     adShown_ = true;
     settings::isAdShowing.set(true);
 }
@@ -146,7 +146,7 @@ void mainAd::showNewApps() {
     newAppImages_->setTexture(image);
     newAppImages_->setScale(std::min(frame.width / image->size().width, frame.height / image->size().height));
     newImg_->setVisible(true);
-    newImg_->runAction(new FadeIn(0.3));
+    newImg_->run(new FadeIn(0.3));
 }
 
 bool mainAd::touchBegan(const Touch& touch) {
@@ -222,7 +222,7 @@ void mainAd::closePolicy() {
     if (privacyBtn_) privacyBtn_->setVisible(true);
     if (link_) link_->setVisible(false);
     settings::isAdShowing.set(adShown_);
-    runAction(new Sequence({new Delay(kReopenGateSeconds), new Call([this] {
+    run(new Sequence({new Delay(kReopenGateSeconds), new Call([this] {
                                 if (gateMayOpen()) enableSceneTouch();
                             })}));
 }
@@ -231,7 +231,7 @@ void mainAd::closePromotion() {
     adShown_ = false;
     settings::isAdShowing.set(policyOpen_);
     panelTimeline_->play("adOutGoing", false);
-    if (ad_) ad_->runAction(new Sequence({new Delay(kOutGoingSeconds), new Hide()}));
+    if (ad_) ad_->run(new Sequence({new Delay(kOutGoingSeconds), new Hide()}));
 }
 
 void mainAd::openPromotedApp() {

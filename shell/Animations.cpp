@@ -38,44 +38,44 @@ void Animations::runWithInterScene(Scene* next) { runScene(next); }
 
 void Animations::scaleUpDown(Node* n, float t, float s1, float s2) {
     if (!n) return;
-    n->runAction(new RepeatForever(new Ease(
+    n->run(new RepeatForever(new Ease(
         Easing::BounceInOut, new Sequence({new Delay(t), new ScaleTo(t, s1), new Delay(t), new ScaleTo(t, s2)}))));
 }
 
 void Animations::shakeNodeEase(Node* n, float dx, float dy, float t) {
     if (!n) return;
-    n->runAction(new RepeatForever(
+    n->run(new RepeatForever(
         new Ease(Easing::ExponentialInOut, new Sequence({new MoveBy(t, {dx, dy}), new MoveBy(t, {-dx, -dy})}))));
 }
 
 void Animations::shakeNode(Node* n, float dx, float dy, float t) {
     if (!n) return;
-    n->runAction(new RepeatForever(new Sequence({new MoveBy(t, {dx, dy}), new MoveBy(t, {-dx, -dy})})));
+    n->run(new RepeatForever(new Sequence({new MoveBy(t, {dx, dy}), new MoveBy(t, {-dx, -dy})})));
 }
 
 void Animations::shakeNodeRandom(Node* n, float dx, float dy, float t) {
     if (!n) return;
-    n->runAction(
+    n->run(
         new RepeatForever(new Sequence({new MoveBy(t, {dx, dy}), new MoveBy(t, {-dx, -dy}), new Delay(3.0)})));
 }
 
 void Animations::reSetNode(Node* n) {
     if (!n) return;
-    n->stopAllActions();
-    n->runAction(new TintTo(0.0, Color3::white()));
+    n->stopActions();
+    n->run(new TintTo(0.0, Color3::white()));
     n->setScale(1.0f);
 }
 
 void Animations::eyeBlink(Node* n, float open) {
     if (!n) return;
-    n->runAction(new RepeatForever(
+    n->run(new RepeatForever(
         new Sequence({new FadeIn(0.05), new Delay(open), new FadeOut(0.05), new Delay(5.0)})));
 }
 
 void Animations::removeNodeFromScreen(Node* n, float delay) {
     if (!n) return;
-    n->stopAllActions();
-    n->runAction(new Sequence({new Delay(delay), new Spawn({new MoveBy(0.5, {500.0f, 0.0f}), new FadeOut(0.5)}),
+    n->stopActions();
+    n->run(new Sequence({new Delay(delay), new Parallel({new MoveBy(0.5, {500.0f, 0.0f}), new FadeOut(0.5)}),
                                new Place({-1000.0f, 960.0f})}));
 }
 
@@ -92,7 +92,7 @@ void Animations::playAnimation(Node* n, int count, const std::string& prefix, fl
         std::snprintf(name, sizeof name, "%s%d.png", prefix.c_str(), i);
         frames.emplace_back(name);
     }
-    n->runAction(new Animate(frames, delay, static_cast<unsigned>(std::max(repeat, 0))));
+    n->run(new Animate(frames, delay, static_cast<unsigned>(std::max(repeat, 0))));
 }
 
 Rect Animations::getChildRect(Node* parent, Node* child) {
@@ -145,7 +145,7 @@ float Animations::getAngle(Vec2 p) {
 
 void Animations::iMover(float reach, Node* eye, Vec2 rest, Vec2 target) {
     if (!eye) return;
-    eye->stopAllActions();
+    eye->stopActions();
     Vec2 w = eye->parent() ? eye->parent()->toWorldSpace(eye->position()) : eye->position();
     log::debug("eye position  = %f,%f", static_cast<double>(w.x), static_cast<double>(w.y));
     int quadrant = getQuardent(w, target);
@@ -159,7 +159,7 @@ void Animations::iMover(float reach, Node* eye, Vec2 rest, Vec2 target) {
 }
 
 Action* Animations::sparkleSteps(std::function<void()> again) {
-    return new Sequence({new Spawn({new ScaleTo(0.2, 1.1f), new RotateBy(0.2, 180.0f)}), new ScaleTo(0.2, 0.0f),
+    return new Sequence({new Parallel({new ScaleTo(0.2, 1.1f), new RotateBy(0.2, 180.0f)}), new ScaleTo(0.2, 0.0f),
                          new Delay(0.2), new Call(std::move(again))});
 }
 
@@ -172,7 +172,7 @@ void Animations::randomSparkle(Sprite* s) {
     // The sparkle may outlive this screen: the next hop needs both.
     Weak<Animations> self(this);
     Weak<Sprite> weak(s);
-    s->runAction(sparkleSteps([self, weak] {
+    s->run(sparkleSteps([self, weak] {
         if (self.get() && weak.get()) self->randomSparkle(weak.get());
     }));
 }
@@ -183,7 +183,7 @@ void Animations::randomSparkleOnSprite(Sprite* sparkle, Sprite* area) {
     Weak<Animations> self(this);
     Weak<Sprite> weakSparkle(sparkle);
     Weak<Sprite> weakArea(area);
-    sparkle->runAction(sparkleSteps([self, weakSparkle, weakArea] {
+    sparkle->run(sparkleSteps([self, weakSparkle, weakArea] {
         if (self.get() && weakSparkle.get() && weakArea.get()) {
             self->randomSparkleOnSprite(weakSparkle.get(), weakArea.get());
         }
@@ -195,7 +195,7 @@ void Animations::playRandomExpression(Node* l) {
     double wait = static_cast<double>(Random::next() % 2);
     // l need not be this screen: the sound service must still be there when the wait ends.
     Weak<Animations> self(this);
-    l->runAction(new Sequence({new Delay(wait), new Call([self] {
+    l->run(new Sequence({new Delay(wait), new Call([self] {
                                    std::string path = "sounds/ex_" + std::to_string(Random::next() % 4) + ".mp3";
                                    if (Random::next() % 3 == 0 && self.get()) self->sound_.playEffect(path, false);
                                })}));

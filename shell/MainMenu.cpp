@@ -132,7 +132,7 @@ void MainMenu::onEnter() {
     playbackGroundMusic("bg.mp3");
     addChild(root_.get(), 0);
     for (auto& [node, timeline] : timelines_) {
-        if (node) node->runAction(timeline.get());
+        if (node) node->run(timeline.get());
     }
     startIdleLoop();
     addBlackBand();
@@ -148,7 +148,7 @@ void MainMenu::onEnter() {
 void MainMenu::addBlackBand() {
     // Seen only above the design area, when the banner shrinks the screen.
     Sprite* band = Sprite::create("black.png");
-    band->setAnchorPoint({0.0f, 0.0f});
+    band->setAnchor({0.0f, 0.0f});
     band->setScaleX(9.8f);
     band->setScaleY(10.0f);
     band->setPosition(0.0f, kDesignHeight);
@@ -177,7 +177,7 @@ void MainMenu::onEntryFinished() {
 // --- the idle loop ------------------------------------------------------------------
 
 void MainMenu::startIdleLoop() {
-    runAction(new RepeatForever(
+    run(new RepeatForever(
         new Sequence({new Delay(kIdleBefore), new Call([this] { idleStep(); }), new Delay(kIdleAfter)})));
 }
 
@@ -242,7 +242,7 @@ void MainMenu::onPlay() {
     if (playBurst_) playBurst_->restart();
     settings::firstLoad.set(false);
     EventDispatcher::instance().removeAllListeners();
-    stopAllActions();
+    stopActions();
     stopAllEffect();
     loadBannerAd(this);
     settings::isOnMain.set(false);
@@ -255,5 +255,5 @@ void MainMenu::onTitle() {
     titleReady_ = false;
     playEffect("welcome.mp3");
     title_.timeline->play("onTouch", false);
-    title_.node->runAction(new Sequence({new Delay(1.0), new Call([this] { titleReady_ = true; })}));
+    title_.node->run(new Sequence({new Delay(1.0), new Call([this] { titleReady_ = true; })}));
 }

@@ -39,7 +39,7 @@ void Music::playEffect(const std::string& file, bool loop) { Audio::instance().p
 void Music::playEffectWithDelay(const std::string& file, float delay, Node* target) {
     if (!target) return;
     // The step keeps its own copy of the name: a caller's temporary would be gone by then.
-    target->runAction(new Sequence({new Delay(delay), new Call([name = file] {
+    target->run(new Sequence({new Delay(delay), new Call([name = file] {
                                         Audio::instance().playEffect(name, false, 1.0f, 0.0f, 1.0f);
                                     })}));
 }
@@ -52,7 +52,7 @@ void Music::stopAllEffect() { Audio::instance().stopAllEffects(); }
 void Music::addSoundButton(Vec2 pos, Node* target) {
     if (!target) return;
     const char* image = soundOn_ ? kSoundOn : kSoundOff;
-    soundItem_ = MenuItemImage::create(image, image, [this](Object* sender) { menuSoundCallback(sender); });
+    soundItem_ = ImageItem::create(image, image, [this](Object* sender) { menuSoundCallback(sender); });
     soundItem_->setPosition(pos);
     soundMenu_ = Menu::create({soundItem_});
     soundMenu_->setPosition(0, 0);
@@ -68,7 +68,7 @@ void Music::menuSoundCallback(Object* sender) {
 
 void Music::toggleSound() {
     if (!soundItem_) return;
-    soundItem_->runAction(new Sequence({new Ease(Easing::CubicInOut, new ScaleTo(0.2, 0.8f)),
+    soundItem_->run(new Sequence({new Ease(Easing::CubicInOut, new ScaleTo(0.2, 0.8f)),
                                         new Ease(Easing::CubicInOut, new ScaleTo(0.2, 1.0f))}));
     // One choice: unmute when off, otherwise mute.
     if (!soundOn_) {

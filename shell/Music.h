@@ -10,7 +10,7 @@
 
 namespace loom {
 class Menu;
-class MenuItemImage;
+class ImageItem;
 class ParticleSystem;
 class Store;
 }  // namespace loom
@@ -43,14 +43,14 @@ public:
     void hideSoundBtn();
 
     bool soundOn() const { return soundOn_; }
-    loom::MenuItemImage* soundItem() const { return soundItem_; }
+    loom::ImageItem* soundItem() const { return soundItem_; }
     loom::Menu* soundMenu() const { return soundMenu_; }
     loom::ParticleSystem* noteParticles() const { return notes_; }
 
 private:
     bool soundOn_ = false;
     bool effectsOn_ = false;
-    loom::MenuItemImage* soundItem_ = nullptr;
+    loom::ImageItem* soundItem_ = nullptr;
     loom::Menu* soundMenu_ = nullptr;
     loom::Store* settings_ = nullptr;
     loom::ParticleSystem* notes_ = nullptr;

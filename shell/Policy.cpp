@@ -31,7 +31,7 @@ bool Policy::init() {
 
 void Policy::onEntryFinished() {
     loadAd::onEntryFinished();
-    runAction(new Sequence({new Delay(0.4), new Call([this] {
+    run(new Sequence({new Delay(0.4), new Call([this] {
                                 const std::string& start = GameConfig::instance().startScene;
                                 Scene* next = start.empty() ? nullptr : scenes::create(start);
                                 runScene(next ? next : Splash::createScene());

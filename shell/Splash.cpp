@@ -41,13 +41,13 @@ bool Splash::init() {
     splashTree_ = NodeTree::load(kSplashTree);
     splashTimeline_ = Timeline::create(kSplashTree);
     splashTimeline_->gotoFrameAndPause(0);
-    splashTree_->setAnchorPoint({0.5f, 0.5f});
+    splashTree_->setAnchor({0.5f, 0.5f});
     splashTree_->setPosition(320, 480);
     addChild(splashTree_, 0);
-    splashTree_->runAction(splashTimeline_);
+    splashTree_->run(splashTimeline_);
 
     startPromotionDownloads();
-    splashTree_->runAction(new Sequence({new Delay(5.0), new Call([this] {
+    splashTree_->run(new Sequence({new Delay(5.0), new Call([this] {
                                              if (leaving_) return;
                                              // Abandon whatever the promotion server has not answered.
                                              HttpClient::instance().shutdown();
@@ -59,7 +59,7 @@ bool Splash::init() {
 void Splash::onEntryFinished() {
     loadAd::onEntryFinished();
     splashTimeline_->play("timeLineSN", false);
-    runAction(new Sequence({new Delay(1.0), new Call([this] {
+    run(new Sequence({new Delay(1.0), new Call([this] {
                                 podium_->restart();
                                 playEffect("allPubSounds/Lumen_Kite.mp3", false);
                             }),
@@ -70,7 +70,7 @@ void Splash::loadNextScene() {
     if (leaving_) return;
     log::debug("load next scene crash");
     leaving_ = true;
-    runAction(new Sequence({new Delay(1.0), new Call([this] {
+    run(new Sequence({new Delay(1.0), new Call([this] {
                                 EventDispatcher::instance().removeAllListeners();
                                 if (Scene* next = sceneAfterSplash()) runScene(next);
                             })}));

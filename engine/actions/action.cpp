@@ -154,9 +154,9 @@ void Sequence::rewind(double at) {
     }
 }
 
-// --- Spawn ------------------------------------------------------------------------------------
+// --- Parallel ------------------------------------------------------------------------------------
 
-Spawn::Spawn(std::vector<Action*> members) : TimedAction(0.0) {
+Parallel::Parallel(std::vector<Action*> members) : TimedAction(0.0) {
     for (Action* a : members) {
         TimedAction* m = asTimed(a, "spawn");
         members_.push_back(m);
@@ -165,23 +165,23 @@ Spawn::Spawn(std::vector<Action*> members) : TimedAction(0.0) {
     finished_.assign(members_.size(), false);
 }
 
-Spawn::~Spawn() {
+Parallel::~Parallel() {
     for (TimedAction* m : members_) m->release();
 }
 
-void Spawn::start(Node* target) {
+void Parallel::start(Node* target) {
     TimedAction::start(target);
     finished_.assign(members_.size(), false);
     for (TimedAction* m : members_) m->start(target);
 }
 
-void Spawn::stop() {
+void Parallel::stop() {
     TimedAction::stop();
     for (TimedAction* m : members_) m->stop();
 }
 
-void Spawn::update(double t) {
-    Ref<Spawn> self(this);
+void Parallel::update(double t) {
+    Ref<Parallel> self(this);
     double at = t >= 1.0 ? duration_ : t * duration_;
     for (size_t i = 0; i < members_.size() && !stopped_; ++i) {
         TimedAction* m = members_[i];

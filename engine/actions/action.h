@@ -14,7 +14,7 @@ namespace loom {
 class Node;
 class Scheduler;
 
-// Actions start owned by the autorelease pool: `node->runAction(new Delay(1))` and
+// Actions start owned by the autorelease pool: `node->run(new Delay(1))` and
 // `new Sequence({...})` need no release of their own; whoever keeps one retains it.
 class Action : public Object {
 public:
@@ -160,10 +160,10 @@ private:
 };
 
 // All at once; ends with its longest member.
-class Spawn : public TimedAction {
+class Parallel : public TimedAction {
 public:
-    explicit Spawn(std::vector<Action*> members);
-    ~Spawn() override;
+    explicit Parallel(std::vector<Action*> members);
+    ~Parallel() override;
     void start(Node* target) override;
     void stop() override;
     void update(double t) override;

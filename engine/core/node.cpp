@@ -50,7 +50,7 @@ void Node::setPosition(Vec2 p) {
     markTransformDirty();
 }
 
-void Node::setAnchorPoint(Vec2 a) {
+void Node::setAnchor(Vec2 a) {
     anchor_ = a;
     markTransformDirty();
 }
@@ -253,16 +253,16 @@ Rect Node::boundingBox() const { return nodeToParent().applyRect({0, 0, size_.wi
 
 // --- actions ----------------------------------------------------------------------
 
-Action* Node::runAction(Action* action) {
+Action* Node::run(Action* action) {
     if (!action) return nullptr;
     Scheduler::instance().addAction(action, this);
     return action;
 }
 
-void Node::stopAllActions() { Scheduler::instance().removeAllActions(this); }
+void Node::stopActions() { Scheduler::instance().removeAllActions(this); }
 void Node::stopAction(Action* action) { Scheduler::instance().removeAction(action); }
-void Node::stopActionByTag(int tag) { Scheduler::instance().removeActionByTag(tag, this); }
-Action* Node::actionByTag(int tag) const { return Scheduler::instance().actionByTag(tag, this); }
+void Node::stopActionTagged(int tag) { Scheduler::instance().removeActionTagged(tag, this); }
+Action* Node::actionTagged(int tag) const { return Scheduler::instance().actionTagged(tag, this); }
 size_t Node::runningActionCount() const { return Scheduler::instance().actionCount(this); }
 void Node::pauseActions() { paused_ = true; }
 void Node::resumeActions() { paused_ = false; }

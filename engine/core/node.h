@@ -27,8 +27,8 @@ public:
     void setPositionY(float y) { setPosition({position_.x, y}); }
     Vec2 position() const { return position_; }
 
-    void setAnchorPoint(Vec2 a);
-    Vec2 anchorPoint() const { return anchor_; }
+    void setAnchor(Vec2 a);
+    Vec2 anchor() const { return anchor_; }
     Vec2 anchorInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
 
     virtual void setContentSize(Size s);
@@ -108,11 +108,11 @@ public:
     // --- actions ----------------------------------------------------------------
     // Runs `action` on this node; returns it. Actions given before the node is part of
     // the running scene wait until it is.
-    Action* runAction(Action* action);
-    void stopAllActions();
+    Action* run(Action* action);
+    void stopActions();
     void stopAction(Action* action);
-    void stopActionByTag(int tag);
-    Action* actionByTag(int tag) const;
+    void stopActionTagged(int tag);
+    Action* actionTagged(int tag) const;
     size_t runningActionCount() const;
     // Freezes or thaws the node's actions and updates (this node only).
     void pauseActions();

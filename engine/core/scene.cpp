@@ -5,7 +5,7 @@ namespace loom {
 namespace {
 void makeDesignSized(Node& n) {
     n.setContentSize({kDesignWidth, kDesignHeight});
-    n.setAnchorPoint({0.5f, 0.5f});
+    n.setAnchor({0.5f, 0.5f});
     n.setPlacedByCorner(true);
 }
 }  // namespace

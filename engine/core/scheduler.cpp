@@ -83,7 +83,7 @@ void Scheduler::removeAction(Action* action) {
     touched(*e);
 }
 
-void Scheduler::removeActionByTag(int tag, Node* target) {
+void Scheduler::removeActionTagged(int tag, Node* target) {
     Entry* e = entryFor(target);
     if (!e) return;
     for (size_t k = 0; k < e->actions.size(); ++k) {
@@ -95,7 +95,7 @@ void Scheduler::removeActionByTag(int tag, Node* target) {
     touched(*e);
 }
 
-Action* Scheduler::actionByTag(int tag, const Node* target) const {
+Action* Scheduler::actionTagged(int tag, const Node* target) const {
     Entry* e = entryFor(target);
     if (!e) return nullptr;
     for (const Running& r : e->actions) {

@@ -27,8 +27,8 @@ public:
     void addAction(Action* action, Node* target);
     void removeAllActions(Node* target);
     void removeAction(Action* action);
-    void removeActionByTag(int tag, Node* target);
-    Action* actionByTag(int tag, const Node* target) const;
+    void removeActionTagged(int tag, Node* target);
+    Action* actionTagged(int tag, const Node* target) const;
     size_t actionCount(const Node* target) const;
 
     // A per-frame update owned by `target` (timelines, particles, progress bars),

@@ -33,7 +33,7 @@ Node* makeNode(const NodeSpec& spec) {
 
 void applyGeometry(Node* node, const NodeSpec& spec) {
     if (spec.position) node->setPosition(*spec.position);
-    if (spec.anchor) node->setAnchorPoint(*spec.anchor);
+    if (spec.anchor) node->setAnchor(*spec.anchor);
     // A sprite's size is its image's; the file's size keeps the box of one whose image is missing.
     auto* sprite = dynamic_cast<Sprite*>(node);
     if (spec.size && !(sprite && sprite->texture())) node->setContentSize(*spec.size);

@@ -2,8 +2,8 @@
 // A node tree's timeline: named animations over keyframe tracks, played on the node
 // it runs on (tracks find their nodes among that node's descendants by name).
 //
-// A timeline is an action: `node->runAction(timeline)` attaches it, the scheduler
-// advances it while the node is part of the running scene, and stopAllActions on the
+// A timeline is an action: `node->run(timeline)` attaches it, the scheduler
+// advances it while the node is part of the running scene, and stopActions on the
 // node detaches it. Playing, pausing and going to a frame may come before it runs;
 // keyframes are applied once it is attached. See FORMAT.md for the frame rules.
 

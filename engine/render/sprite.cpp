@@ -4,7 +4,7 @@
 
 namespace loom {
 
-Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+Sprite::Sprite() { setAnchor({0.5f, 0.5f}); }
 
 Sprite::~Sprite() {
     if (texture_) texture_->release();

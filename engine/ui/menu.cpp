@@ -7,7 +7,7 @@ namespace loom {
 
 Menu::Menu() : listener_(Ref<TouchListener>::adopt(new TouchListener())) {
     setContentSize({kDesignWidth, kDesignHeight});
-    setAnchorPoint({0.5f, 0.5f});
+    setAnchor({0.5f, 0.5f});
     setPlacedByCorner(true);
     listener_->setSwallowTouches(true);
     // The handlers reach the menu only while the listener is bound to it, and a

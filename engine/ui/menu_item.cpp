@@ -4,7 +4,7 @@
 
 namespace loom {
 
-MenuItem::MenuItem(Handler handler) : handler_(std::move(handler)) { setAnchorPoint({0.5f, 0.5f}); }
+MenuItem::MenuItem(Handler handler) : handler_(std::move(handler)) { setAnchor({0.5f, 0.5f}); }
 
 void MenuItem::setEnabled(bool on) {
     enabled_ = on;
@@ -29,18 +29,18 @@ void MenuItem::activate() {
     fn(this);
 }
 
-// --- MenuItemImage ---------------------------------------------------------------------
+// --- ImageItem ---------------------------------------------------------------------
 
 namespace {
 Sprite* makeLayer(Node* item) {
     auto* s = make<Sprite>();
-    s->setAnchorPoint({0.0f, 0.0f});
+    s->setAnchor({0.0f, 0.0f});
     item->addChild(s);
     return s;
 }
 }  // namespace
 
-MenuItemImage::MenuItemImage(std::string_view normalFile, std::string_view selectedFile, Handler handler)
+ImageItem::ImageItem(std::string_view normalFile, std::string_view selectedFile, Handler handler)
     : MenuItem(std::move(handler)) {
     normal_ = makeLayer(this);
     selected_ = makeLayer(this);
@@ -48,32 +48,32 @@ MenuItemImage::MenuItemImage(std::string_view normalFile, std::string_view selec
     setSelectedImage(selectedFile);
 }
 
-MenuItemImage* MenuItemImage::create(std::string_view normalFile, std::string_view selectedFile, Handler handler) {
-    return make<MenuItemImage>(normalFile, selectedFile, std::move(handler));
+ImageItem* ImageItem::create(std::string_view normalFile, std::string_view selectedFile, Handler handler) {
+    return make<ImageItem>(normalFile, selectedFile, std::move(handler));
 }
 
-void MenuItemImage::setNormalImage(std::string_view file) {
+void ImageItem::setNormalImage(std::string_view file) {
     setNormalImage(file.empty() ? nullptr : TextureCache::instance().load(file));
 }
 
-void MenuItemImage::setSelectedImage(std::string_view file) {
+void ImageItem::setSelectedImage(std::string_view file) {
     setSelectedImage(file.empty() ? nullptr : TextureCache::instance().load(file));
 }
 
-void MenuItemImage::setNormalImage(Texture* texture) {
+void ImageItem::setNormalImage(Texture* texture) {
     normal_->setTexture(texture);
     if (!texture) normal_->setContentSize({});
     setContentSize(normal_->contentSize());
     refreshLook();
 }
 
-void MenuItemImage::setSelectedImage(Texture* texture) {
+void ImageItem::setSelectedImage(Texture* texture) {
     selected_->setTexture(texture);
     if (!texture) selected_->setContentSize({});
     refreshLook();
 }
 
-void MenuItemImage::refreshLook() {
+void ImageItem::refreshLook() {
     // Without a pressed image the normal one stays up while pressed.
     bool pressed = isSelected() && selected_->texture();
     normal_->setVisible(!pressed);

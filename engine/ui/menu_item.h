@@ -41,10 +41,10 @@ private:
 
 // An item drawn with one image normally and another while pressed. Its size is the
 // normal image's; a missing image gives an empty item, which nothing can hit.
-class MenuItemImage : public MenuItem {
+class ImageItem : public MenuItem {
 public:
-    MenuItemImage(std::string_view normalFile, std::string_view selectedFile, Handler handler = {});
-    static MenuItemImage* create(std::string_view normalFile, std::string_view selectedFile, Handler handler = {});
+    ImageItem(std::string_view normalFile, std::string_view selectedFile, Handler handler = {});
+    static ImageItem* create(std::string_view normalFile, std::string_view selectedFile, Handler handler = {});
 
     // Swap the images (the sound button shows "on" or "off").
     void setNormalImage(std::string_view file);

@@ -22,7 +22,7 @@ void span(float mid, float rate, float fraction, float& lo, float& hi) {
 
 }  // namespace
 
-ProgressBar::ProgressBar() { setAnchorPoint({0.5f, 0.5f}); }
+ProgressBar::ProgressBar() { setAnchor({0.5f, 0.5f}); }
 
 ProgressBar::~ProgressBar() {
     if (texture_) texture_->release();
@@ -76,16 +76,16 @@ void ProgressBar::draw(DrawList& list, const Affine& world, float opacity) {
     list.add(q);
 }
 
-// --- ProgressTo ----------------------------------------------------------------------
+// --- FillTo ----------------------------------------------------------------------
 
-void ProgressTo::start(Node* target) {
+void FillTo::start(Node* target) {
     TimedAction::start(target);
     bar_ = dynamic_cast<ProgressBar*>(target);
     if (!bar_) log::warning("a progress fill was run on a node that is not a progress bar");
     from_ = bar_ ? bar_->percentage() : 0.0f;
 }
 
-void ProgressTo::update(double t) {
+void FillTo::update(double t) {
     if (bar_) bar_->setPercentage(static_cast<float>(from_ + (to_ - from_) * t));
 }
 

@@ -47,9 +47,9 @@ private:
 
 // Fills (or empties) a progress bar from its current percentage to `percent` over
 // `duration` seconds. On anything but a progress bar it does nothing.
-class ProgressTo : public TimedAction {
+class FillTo : public TimedAction {
 public:
-    ProgressTo(double duration, float percent) : TimedAction(duration), to_(percent) {}
+    FillTo(double duration, float percent) : TimedAction(duration), to_(percent) {}
     void start(Node* target) override;
     void update(double t) override;
 

@@ -23,20 +23,20 @@ class DemoLayer : public Layer {
 public:
     DemoLayer() {
         Sprite* bg = Sprite::create("demo/bg.png");
-        bg->setAnchorPoint({0, 0});
+        bg->setAnchor({0, 0});
         addChild(bg, -1);
 
         dancer_ = NodeTree::load("demo/demo.csb");
         addChild(dancer_, 1);
         timeline_ = Timeline::create("demo/demo.csb");
-        dancer_->runAction(timeline_);
+        dancer_->run(timeline_);
         timeline_->play("sway", true);
 
         burst_ = ParticleSystem::create("particles/demo_burst.plist");
         burst_->stop();
         addChild(burst_, 5);
 
-        auto* button = MenuItemImage::create("demo/button.png", "demo/button_down.png", [this](Object*) { onButton(); });
+        auto* button = ImageItem::create("demo/button.png", "demo/button_down.png", [this](Object*) { onButton(); });
         button->setName("button");
         button->setPosition(320, 120);
         Menu* menu = Menu::create({button});
@@ -70,7 +70,7 @@ private:
     void onButton() {
         Audio::instance().playEffect("sounds/demo_tap.mp3");
         timeline_->play("hop", false);
-        dancer_->runAction(new Sequence({new ScaleTo(0.15, 1.15f), new ScaleTo(0.15, 1.0f)}));
+        dancer_->run(new Sequence({new ScaleTo(0.15, 1.15f), new ScaleTo(0.15, 1.0f)}));
     }
 
     Node* dancer_ = nullptr;

@@ -56,7 +56,7 @@ void SceneFrame::leave() {
     // From here on no touch reaches this scene and its pending steps do nothing.
     leaving_ = true;
     EventDispatcher::instance().removeAllListeners();
-    stopAllActions();
+    stopActions();
     stopAllEffect();
     playEffect("sounds/selection.mp3", false);
 }

@@ -26,7 +26,7 @@ void SceneFrame::updateTexture(int category, const std::string& image, Node* ite
     Vec2 from = toNodeSpace(worldPosition(item));
     Vec2 to = toNodeSpace(worldPosition(target));
     if (trail_) {
-        trail_->stopAllActions();
+        trail_->stopActions();
         trail_->setPosition(from);
         trail_->restart();
         stepsOn(trail_)
@@ -54,7 +54,7 @@ void SceneFrame::launchFlyer(int category, const std::string& image, Node* targe
     Weak<Node> aim(target);
     // Whatever waits after the landing runs on the layer: the flyer goes at once.
     stepsOn(flyer)
-        .action(new Ease(Easing::CubicInOut, new Spawn({new MoveTo(kFlight, to),
+        .action(new Ease(Easing::CubicInOut, new Parallel({new MoveTo(kFlight, to),
                                                          new ScaleTo(kFlight, values_.flightEndScale)})))
         .then([this, flyer, aim, category, image, index] {
             if (Node* landedOn = aim.get()) itemLanded(category, image, landedOn, index);

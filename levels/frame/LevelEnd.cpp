@@ -13,7 +13,7 @@ constexpr int kLastLevel = 10;
 
 void settle(Node* node, float scale) {
     // A running pop-in would take the scale back.
-    node->stopAllActions();
+    node->stopActions();
     node->setScale(scale);
 }
 }  // namespace

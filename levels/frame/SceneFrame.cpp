@@ -56,7 +56,7 @@ void SceneFrame::registerListeners() {
 void SceneFrame::addBlackBand() {
     // Just above the design area: seen only while a banner shrinks the layer.
     Sprite* band = Sprite::create("black.png");
-    band->setAnchorPoint({0.0f, 0.0f});
+    band->setAnchor({0.0f, 0.0f});
     band->setScaleX(9.8f);
     band->setScaleY(10.0f);
     band->setPosition(0.0f, 960.0f);
@@ -79,7 +79,7 @@ void SceneFrame::createPhotoOverlay() {
     pic_ = photoFrame_ ? dynamic_cast<Sprite*>(photoFrame_->nodeAt("pic")) : nullptr;
     overlayTimeline_ = Timeline::create(kPhotoOverlay);
     addChild(overlay_, 3);
-    overlay_->runAction(overlayTimeline_);
+    overlay_->run(overlayTimeline_);
 }
 
 ParticleSystem* SceneFrame::addParticles(const std::string& file, Vec2 at) {
@@ -142,7 +142,7 @@ void SceneFrame::placeContent() {
     }
     if (root_) {
         addChild(root_, 0);
-        for (Ref<Timeline>& t : rootTimelines_) root_->runAction(t.get());
+        for (Ref<Timeline>& t : rootTimelines_) root_->run(t.get());
     }
 }
 

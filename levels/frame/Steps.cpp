@@ -25,7 +25,7 @@ Action* Steps::run() {
     std::vector<Action*> chain;
     chain.reserve(steps_.size());
     for (const Ref<Action>& step : steps_) chain.push_back(step.get());
-    Action* sequence = runner_->runAction(new Sequence(std::move(chain)));
+    Action* sequence = runner_->run(new Sequence(std::move(chain)));
     steps_.clear();
     return sequence;
 }

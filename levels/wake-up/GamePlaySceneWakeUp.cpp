@@ -219,7 +219,7 @@ GamePlaySceneWakeUp::Handled GamePlaySceneWakeUp::touchButton(int n, const Touch
 void GamePlaySceneWakeUp::tapButton(int n, const char* clickAnimation) {
     active_[n] = false;
     playEffect("pick.mp3");
-    buttons_[n]->stopAllActions();
+    buttons_[n]->stopActions();
     buttons_[n]->setScale(1.0f);
     buttonGlow_[n]->stop();
     stripTimeline_->play(clickAnimation, false);
@@ -333,7 +333,7 @@ void GamePlaySceneWakeUp::onSecondCall() {
 
 void GamePlaySceneWakeUp::changeOutfit(Vec2 at) {
     if (!wardrobeReady_ || !touchLoc_->boundingBox().containsPoint(at)) return;
-    tick_->runAction(new Ease(Easing::CubicInOut, new ScaleTo(kTickPops, kTickScale)));
+    tick_->run(new Ease(Easing::CubicInOut, new ScaleTo(kTickPops, kTickScale)));
     outfit_ = (outfit_ + 1) % kOutfits;
     log::debug("outfit = %d", outfit_);
     celebrateStep();
@@ -356,7 +356,7 @@ void GamePlaySceneWakeUp::touchTick(const Touch& touch) {
 
 void GamePlaySceneWakeUp::onTick() {
     // Tapped during its pop-in, the tick would otherwise grow back.
-    tick_->stopAllActions();
+    tick_->stopActions();
     tick_->setScale(0.0f);
     wardrobeReady_ = false;
     endScene_->restart();
@@ -535,7 +535,7 @@ void GamePlaySceneWakeUp::sendBack(int n) {
 void GamePlaySceneWakeUp::cancelReturn() {
     // A new drag takes the proxy from an item still flying back: that item is home at once.
     if (returning_ < 0) return;
-    dumy_->stopAllActions();
+    dumy_->stopActions();
     buttons_[returning_]->setVisible(true);
     returning_ = -1;
 }
@@ -565,7 +565,7 @@ Timeline* GamePlaySceneWakeUp::keep(Timeline* timeline) {
 
 Timeline* GamePlaySceneWakeUp::attachTimeline(Node* node, const char* file) {
     Timeline* timeline = keep(Timeline::create(file));
-    node->runAction(timeline);
+    node->run(timeline);
     return timeline;
 }
 

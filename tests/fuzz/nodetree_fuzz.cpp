@@ -17,7 +17,7 @@
 namespace {
 
 void playAll(loom::Node* root, loom::Timeline* timeline) {
-    root->runAction(timeline);
+    root->run(timeline);
     for (const std::string& name : timeline->animationNames()) {
         timeline->play(name, name.size() % 2 == 0);
         for (int i = 0; i < 8; ++i) timeline->step(1.0 / 30.0);
@@ -26,7 +26,7 @@ void playAll(loom::Node* root, loom::Timeline* timeline) {
         timeline->step(0.25);
     }
     timeline->play("not-there", true);
-    root->stopAllActions();
+    root->stopActions();
 }
 
 }  // namespace

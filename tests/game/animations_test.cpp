@@ -44,7 +44,7 @@ protected:
     Sprite* cornerSprite() {
         Texture* t = paintedTexture(40, 40, [](int x, int row) { return x < 20 && row < 20 ? kClear : kOpaque; });
         auto* s = Sprite::createWithTexture(t);
-        s->setAnchorPoint({0, 0});
+        s->setAnchor({0, 0});
         s->setPosition(100, 100);
         stage()->addChild(s);
         return s;
@@ -388,7 +388,7 @@ TEST_F(AnimationsTest, RandomPointLandsOnlyOnOpaquePixels) {
 
 TEST_F(AnimationsTest, RandomPointOnAFullyTransparentSpriteEndsAtTheCentreWithALogLine) {
     auto* s = Sprite::createWithTexture(paintedTexture(40, 40, [](int, int) { return kClear; }));
-    s->setAnchorPoint({0, 0});
+    s->setAnchor({0, 0});
     s->setPosition(100, 100);
     stage()->addChild(s);
     size_t logsBefore = trace.of("log").size();
@@ -420,7 +420,7 @@ protected:
     void showSquare() {
         stage()->addChild(&anim());
         auto* square = Sprite::createWithTexture(paintedTexture(200, 200, [](int, int) { return kOpaque; }));
-        square->setAnchorPoint({0, 0});
+        square->setAnchor({0, 0});
         square->setPosition(200, 300);
         anim().addChild(square);
     }

@@ -46,11 +46,11 @@ private:
 };
 
 TEST_F(Banner, WithoutAKnownHeightAndWithoutPermissionNothingHappens) {
-    Vec2 anchor = screen()->anchorPoint();
+    Vec2 anchor = screen()->anchor();
     screen()->setSceneScale(screen());
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(screen()->scaleY(), 1.0f);
-    EXPECT_EQ(screen()->anchorPoint(), anchor);
+    EXPECT_EQ(screen()->anchor(), anchor);
     EXPECT_EQ(bannerEntries(), 0u);
 }
 
@@ -88,7 +88,7 @@ TEST_F(Banner, ABannerOfATwentiethOfTheSceneHeightShrinksTheSceneTo95PercentFrom
     EXPECT_EQ(sentNames(), std::vector<std::string>{"showAd"});
     EXPECT_FLOAT_EQ(screen()->scaleY(), 0.95f);
     EXPECT_EQ(screen()->scaleX(), 1.0f);
-    EXPECT_EQ(screen()->anchorPoint(), (Vec2{0, 0}));
+    EXPECT_EQ(screen()->anchor(), (Vec2{0, 0}));
     // Shrunk towards the bottom edge: the top 48 points are free for the banner.
     EXPECT_NEAR(screen()->toWorldSpace({0, 960}).y, 912.0f, 1e-3f);
     EXPECT_NEAR(screen()->toWorldSpace({0, 0}).y, 0.0f, 1e-3f);

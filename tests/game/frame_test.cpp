@@ -294,7 +294,7 @@ TEST_F(FrameTest, ACaptureButtonAtScaleZeroCannotBeHitThoughItIsShown) {
 TEST_F(FrameTest, ABannerShrunkLayerIsCapturedAtFullSizeWithoutItsButtons) {
     drawFrames();
     PickerLevel* level = openLevel(AfterPhoto::PhotoScene);
-    level->setAnchorPoint({0.0f, 0.0f});
+    level->setAnchor({0.0f, 0.0f});
     level->setScaleY(0.9f);
     level->captureButton()->setScale(1.0f);
     // The button is drawn where the shrunk layer puts it.

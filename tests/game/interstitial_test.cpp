@@ -97,7 +97,7 @@ TEST_F(Interstitial, BuildingAScreenCoversItAndAsksTheHostForAnAd) {
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->parent(), screen);
     EXPECT_EQ(overlay->localZOrder(), 9);
-    EXPECT_EQ(overlay->anchorPoint(), (Vec2{0, 0}));
+    EXPECT_EQ(overlay->anchor(), (Vec2{0, 0}));
     EXPECT_EQ(overlay->position(), (Vec2{0, 0}));
     EXPECT_EQ(overlay->contentSize(), (Size{640, 960})) << "the overlay image is in the pack";
     ASSERT_EQ(overlay->childCount(), 2u);
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, InterstitialTiming,
                          [](const auto& variant) { return std::string(variant.param.name); });
 
 TEST_F(Interstitial, TheMenuIsDisabledWhileTheOverlayIsUp) {
-    auto* menu = Menu::create({MenuItemImage::create("soundOn.png", "soundOff.png", [](Object*) {})});
+    auto* menu = Menu::create({ImageItem::create("soundOn.png", "soundOff.png", [](Object*) {})});
     AdScreen* screen = openScreen(menu);
     EXPECT_FALSE(menu->isEnabled());
     advanceTo(start_ + 6.0);
@@ -207,7 +207,7 @@ TEST_F(Interstitial, TheMenuIsDisabledWhileTheOverlayIsUp) {
 }
 
 TEST_F(Interstitial, ClosingTheAdWhileTheOverlayIsUpRemovesItAtOnceAndStopsTheBar) {
-    auto* menu = Menu::create({MenuItemImage::create("soundOn.png", "soundOff.png", [](Object*) {})});
+    auto* menu = Menu::create({ImageItem::create("soundOn.png", "soundOff.png", [](Object*) {})});
     AdScreen* screen = openScreen(menu);
     Ref<ProgressBar> bar(dynamic_cast<ProgressBar*>(screen->loadingOverlay()->children()[0]));
 
@@ -236,7 +236,7 @@ TEST_F(Interstitial, ClosingTheAdWhileTheOverlayIsUpRemovesItAtOnceAndStopsTheBa
 }
 
 TEST_F(Interstitial, ALateCloseChangesOnlyTheScaleAndTheKeys) {
-    auto* menu = Menu::create({MenuItemImage::create("soundOn.png", "soundOff.png", [](Object*) {})});
+    auto* menu = Menu::create({ImageItem::create("soundOn.png", "soundOff.png", [](Object*) {})});
     AdScreen* screen = openScreen(menu);
     whenOverlayGone(screen);
     size_t children = screen->childCount();
@@ -248,7 +248,7 @@ TEST_F(Interstitial, ALateCloseChangesOnlyTheScaleAndTheKeys) {
     fromHost("onCloseReturn");
     frames(1);
     EXPECT_FLOAT_EQ(screen->scaleY(), 0.95f);
-    EXPECT_EQ(screen->anchorPoint(), (Vec2{0, 0}));
+    EXPECT_EQ(screen->anchor(), (Vec2{0, 0}));
     EXPECT_FALSE(settings::isOnLoading.get());
     EXPECT_EQ(sentNames(), std::vector<std::string>{"showAd"});
     EXPECT_EQ(screen->childCount(), children);
@@ -256,7 +256,7 @@ TEST_F(Interstitial, ALateCloseChangesOnlyTheScaleAndTheKeys) {
 }
 
 TEST_F(Interstitial, AScreenThatClearsItsChildrenLeavesTheLoaderNothingStale) {
-    auto* menu = Menu::create({MenuItemImage::create("soundOn.png", "soundOff.png", [](Object*) {})});
+    auto* menu = Menu::create({ImageItem::create("soundOn.png", "soundOff.png", [](Object*) {})});
     AdScreen* screen = openScreen(menu);
     advanceTo(start_ + 2.5);
     screen->removeAllChildren();

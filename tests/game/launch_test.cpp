@@ -57,7 +57,7 @@ TEST_F(Launch, BackgroundFreezesEveryActionAndForegroundResumesIt) {
     AppDelegate app;
     ASSERT_TRUE(app.launch());
     Node* n = addNode({0, 0});
-    n->runAction(new MoveBy(1.0, {30.0f, 0.0f}));
+    n->run(new MoveBy(1.0, {30.0f, 0.0f}));
     advance(0.5);
     float halfway = n->position().x;
     app.enteredBackground();

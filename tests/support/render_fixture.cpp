@@ -97,7 +97,7 @@ SdlRenderer& RenderTest::useRenderer(SdlRenderer::Kind kind) {
 Sprite* RenderTest::block(Node* parent, Rect where, Color4 color) {
     auto* s = Sprite::createWithTexture(solidTexture(static_cast<int>(where.size.width),
                                                      static_cast<int>(where.size.height), color));
-    s->setAnchorPoint({0, 0});
+    s->setAnchor({0, 0});
     s->setPosition(where.origin);
     parent->addChild(s);
     return s;

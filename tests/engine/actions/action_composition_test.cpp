@@ -19,7 +19,7 @@ protected:
 
 TEST_F(ActionComposition, ASpawnEndsWithItsLongestMember) {
     Node* n = addNode();
-    n->runAction(new Sequence({new Spawn({new MoveBy(1.0, {100, 0}), new Sequence({new Delay(0.5), new FadeOut(1.5)})}),
+    n->run(new Sequence({new Parallel({new MoveBy(1.0, {100, 0}), new Sequence({new Delay(0.5), new FadeOut(1.5)})}),
                                count()}));
     advanceTo(1.0);
     EXPECT_FLOAT_EQ(n->position().x, 100.0f);
@@ -33,7 +33,7 @@ TEST_F(ActionComposition, ASpawnEndsWithItsLongestMember) {
 
 TEST_F(ActionComposition, MovesInASpawnAddUp) {
     Node* n = addNode({5, 5});
-    n->runAction(new Spawn({new MoveBy(1.0, {10, 0}), new MoveBy(0.5, {0, 20})}));
+    n->run(new Parallel({new MoveBy(1.0, {10, 0}), new MoveBy(0.5, {0, 20})}));
     advanceTo(0.5);
     EXPECT_NEAR(n->position().x, 10.0f, 1e-4);
     EXPECT_NEAR(n->position().y, 25.0f, 1e-4);
@@ -43,7 +43,7 @@ TEST_F(ActionComposition, MovesInASpawnAddUp) {
 
 TEST_F(ActionComposition, AMoveByAfterAnotherStartsWhereTheFirstEnded) {
     Node* n = addNode({0, 0});
-    n->runAction(new Sequence({new MoveBy(0.5, {10, 0}), new MoveTo(0.5, {10, 10}), new MoveBy(0.5, {-10, -10})}));
+    n->run(new Sequence({new MoveBy(0.5, {10, 0}), new MoveTo(0.5, {10, 10}), new MoveBy(0.5, {-10, -10})}));
     advanceTo(0.8);
     EXPECT_NEAR(n->position().y, 6.0f, 1e-4);
     advanceTo(1.5);
@@ -53,7 +53,7 @@ TEST_F(ActionComposition, AMoveByAfterAnotherStartsWhereTheFirstEnded) {
 TEST_F(ActionComposition, ShakeForeverBobsUpAndBackAndIsHomeAtEveryFullCycle) {
     // The canned shake: up 10 in 0.5 s, down 10 in 0.5 s, for as long as the screen lasts.
     Node* n = addNode({320, 480});
-    n->runAction(new RepeatForever(new Sequence({new MoveBy(0.5, {0, 10}), new MoveBy(0.5, {0, -10})})));
+    n->run(new RepeatForever(new Sequence({new MoveBy(0.5, {0, 10}), new MoveBy(0.5, {0, -10})})));
     advanceTo(0.3);
     EXPECT_NEAR(n->position().y, 486.0f, 1e-3);
     advanceTo(0.5);
@@ -68,7 +68,7 @@ TEST_F(ActionComposition, ShakeForeverBobsUpAndBackAndIsHomeAtEveryFullCycle) {
 
 TEST_F(ActionComposition, AnEasedShakeIsHomeAtEveryFullCycleAndAtTheTopHalfWay) {
     Node* n = addNode({100.3f, 200.7f});
-    n->runAction(new RepeatForever(
+    n->run(new RepeatForever(
         new Ease(Easing::ExponentialInOut, new Sequence({new MoveBy(0.5, {3, 10}), new MoveBy(0.5, {-3, -10})}))));
     for (int cycle = 1; cycle <= 30; ++cycle) {
         advanceTo(cycle - 0.5);
@@ -80,7 +80,7 @@ TEST_F(ActionComposition, AnEasedShakeIsHomeAtEveryFullCycleAndAtTheTopHalfWay) 
 
 TEST_F(ActionComposition, ARepeatRunsItsStepsTheGivenNumberOfTimes) {
     Node* n = addNode({0, 0});
-    n->runAction(new Sequence({new Repeat(new Sequence({new MoveBy(0.5, {10, 0}), count()}), 3), new Hide()}));
+    n->run(new Sequence({new Repeat(new Sequence({new MoveBy(0.5, {10, 0}), count()}), 3), new Hide()}));
     advanceTo(1.0);
     EXPECT_EQ(calls, 2);
     advanceTo(1.4);
@@ -95,8 +95,8 @@ TEST_F(ActionComposition, ARepeatRunsItsStepsTheGivenNumberOfTimes) {
 
 TEST_F(ActionComposition, RepeatedStepsThatTakeNoTimeAllRunInTheFirstFrame) {
     Node* n = addNode();
-    n->runAction(new Repeat(count(), 4));
-    n->runAction(new Repeat(new Sequence({count(), new Place({1, 1})}), 2));
+    n->run(new Repeat(count(), 4));
+    n->run(new Repeat(new Sequence({count(), new Place({1, 1})}), 2));
     frames(1);
     EXPECT_EQ(calls, 6);
     frames(10);
@@ -108,14 +108,14 @@ TEST_F(ActionComposition, ACallThatOpensAForeverCycleRunsOncePerCycleOnTheBeat) 
     // beat stays at exactly one second instead of slipping a frame each time.
     Node* n = addNode();
     std::vector<long long> at;
-    n->runAction(new RepeatForever(new Sequence({new Call([&] { at.push_back(Clock::frame()); }), new Delay(1.0)})));
+    n->run(new RepeatForever(new Sequence({new Call([&] { at.push_back(Clock::frame()); }), new Delay(1.0)})));
     advance(3.0);
     EXPECT_EQ(at, (std::vector<long long>{1, 30, 60, 90}));
 }
 
 TEST_F(ActionComposition, AForeverCycleThatTakesNoTimeRunsOnceAFrame) {
     Node* n = addNode();
-    n->runAction(new RepeatForever(count()));
+    n->run(new RepeatForever(count()));
     frames(5);
     EXPECT_EQ(calls, 5);
 }
@@ -125,7 +125,7 @@ TEST_F(ActionComposition, ASequenceOfOnlyInstantStepsRunsWholeInTheFrameItIsGive
     int seenInFrame = -1;
     int hook = Director::instance().addHook(FramePhase::Input, [&] {
         if (Clock::frame() != 3) return;
-        n->runAction(new Sequence({new Place({7, 8}), new Hide(), new Call([&] { seenInFrame = static_cast<int>(Clock::frame()); })}));
+        n->run(new Sequence({new Place({7, 8}), new Hide(), new Call([&] { seenInFrame = static_cast<int>(Clock::frame()); })}));
     });
     frames(3);
     EXPECT_EQ(seenInFrame, 3);
@@ -136,7 +136,7 @@ TEST_F(ActionComposition, ASequenceOfOnlyInstantStepsRunsWholeInTheFrameItIsGive
 
 TEST_F(ActionComposition, ZeroLengthTimedStepsCompleteAtOnceInsideASequence) {
     Node* n = addNode({0, 0});
-    n->runAction(new Sequence({new Delay(0.0), new MoveBy(0.0, {5, 0}), new ScaleTo(0.0, 2.0f), new Delay(0.5), count()}));
+    n->run(new Sequence({new Delay(0.0), new MoveBy(0.0, {5, 0}), new ScaleTo(0.0, 2.0f), new Delay(0.5), count()}));
     frames(1);
     EXPECT_EQ(n->position(), Vec2(5, 0));
     EXPECT_EQ(n->scaleX(), 2.0f);
@@ -147,7 +147,7 @@ TEST_F(ActionComposition, ZeroLengthTimedStepsCompleteAtOnceInsideASequence) {
 
 TEST_F(ActionComposition, InstantStepsAfterAWaitRunInTheFrameTheWaitEnds) {
     Node* n = addNode({0, 0});
-    n->runAction(new Sequence({new Delay(0.5), new Place({9, 9}), count(), new Sequence({new Hide(), count()})}));
+    n->run(new Sequence({new Delay(0.5), new Place({9, 9}), count(), new Sequence({new Hide(), count()})}));
     advanceTo(0.5 - 1.0 / 30.0);
     EXPECT_EQ(calls, 0);
     frames(1);
@@ -160,7 +160,7 @@ TEST_F(ActionComposition, AnEasedSequenceSwingingBackAcrossAStepBoundaryTracksIt
     // Bounce-in climbs to a quarter and falls back to zero before the real climb:
     // with the first move ending at 0.2 that swings back into it.
     Node* n = addNode({0, 0});
-    n->runAction(new Ease(Easing::BounceIn,
+    n->run(new Ease(Easing::BounceIn,
                           new Sequence({new MoveBy(0.2, {10, 0}), count(), new MoveBy(0.8, {0, 10})})));
     for (int f = 1; f <= 30; ++f) {
         frames(1);
@@ -177,7 +177,7 @@ TEST_F(ActionComposition, AnEasedSequenceSwingingBackAcrossAStepBoundaryTracksIt
 TEST_F(ActionComposition, TheCannedPulseWaitsThenAlternatesBetweenItsScales) {
     // forever(bounce-in-out(wait t; scale to s1 in t; wait t; scale to s2 in t)) with t = 0.5.
     Node* n = addNode();
-    n->runAction(new RepeatForever(new Ease(
+    n->run(new RepeatForever(new Ease(
         Easing::BounceInOut,
         new Sequence({new Delay(0.5), new ScaleTo(0.5, 1.1f), new Delay(0.5), new ScaleTo(0.5, 1.0f)}))));
     advanceTo(0.3);
@@ -193,7 +193,7 @@ TEST_F(ActionComposition, TheCannedPulseWaitsThenAlternatesBetweenItsScales) {
 TEST_F(ActionComposition, AnEndlessActionInsideASequenceIsReplacedByAZeroWait) {
     Node* n = addNode();
     int64_t before = Object::liveCount();
-    n->runAction(new Sequence({new RepeatForever(new Delay(1.0)), count()}));
+    n->run(new Sequence({new RepeatForever(new Delay(1.0)), count()}));
     frames(1);
     EXPECT_EQ(calls, 1);
     AutoreleasePool::current().drain();

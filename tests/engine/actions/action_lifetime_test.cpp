@@ -20,12 +20,12 @@ protected:
 
 TEST_F(ActionLifetime, StopAllFreezesTheNodeAndDropsEveryAction) {
     Node* n = addNode({0, 0});
-    n->runAction(new MoveBy(1.0, {100, 0}));
-    n->runAction(new RepeatForever(new RotateBy(1.0, 360.0f)));
-    n->runAction(new Sequence({new Delay(0.6), count()}));
+    n->run(new MoveBy(1.0, {100, 0}));
+    n->run(new RepeatForever(new RotateBy(1.0, 360.0f)));
+    n->run(new Sequence({new Delay(0.6), count()}));
     advanceTo(0.5);
     Vec2 at = n->position();
-    n->stopAllActions();
+    n->stopActions();
     EXPECT_EQ(n->runningActionCount(), 0u);
     advance(1.0);
     EXPECT_EQ(n->position(), at);
@@ -36,9 +36,9 @@ TEST_F(ActionLifetime, AScaleSetAfterStoppingAPopInStays) {
     // A tick tapped during its pop-in: stop its actions first, then set the final scale.
     Node* tick = addNode();
     tick->setScale(0.0f);
-    tick->runAction(new ScaleTo(0.2, 1.0f));
+    tick->run(new ScaleTo(0.2, 1.0f));
     frames(2);
-    tick->stopAllActions();
+    tick->stopActions();
     tick->setScale(1.2f);
     advance(0.5);
     EXPECT_EQ(tick->scaleX(), 1.2f);
@@ -46,15 +46,15 @@ TEST_F(ActionLifetime, AScaleSetAfterStoppingAPopInStays) {
 
 TEST_F(ActionLifetime, StopActionAndStopByTagEndOnlyTheOneNamed) {
     Node* n = addNode({0, 0});
-    Action* slide = n->runAction(new MoveBy(1.0, {10, 0}));
+    Action* slide = n->run(new MoveBy(1.0, {10, 0}));
     auto* rise = new MoveBy(1.0, {0, 10});
     rise->setTag(7);
-    n->runAction(rise);
-    n->runAction(new ScaleTo(1.0, 2.0f));
-    EXPECT_EQ(n->actionByTag(7), rise);
+    n->run(rise);
+    n->run(new ScaleTo(1.0, 2.0f));
+    EXPECT_EQ(n->actionTagged(7), rise);
     n->stopAction(slide);
-    n->stopActionByTag(7);
-    EXPECT_EQ(n->actionByTag(7), nullptr);
+    n->stopActionTagged(7);
+    EXPECT_EQ(n->actionTagged(7), nullptr);
     advance(1.0);
     EXPECT_EQ(n->position(), Vec2(0, 0));
     EXPECT_EQ(n->scaleX(), 2.0f);
@@ -63,7 +63,7 @@ TEST_F(ActionLifetime, StopActionAndStopByTagEndOnlyTheOneNamed) {
 TEST_F(ActionLifetime, AnActionMayRemoveItsOwnNodeMidSequence) {
     Node* n = addNode();
     Weak<Node> watch(n);
-    n->runAction(new Sequence({new Delay(0.5), new RemoveSelf(), count(), new Delay(1.0), count()}));
+    n->run(new Sequence({new Delay(0.5), new RemoveSelf(), count(), new Delay(1.0), count()}));
     advanceTo(0.5);
     EXPECT_TRUE(watch.expired()) << "removed and released in the frame it left";
     EXPECT_EQ(stage()->childCount(), 0u);
@@ -78,8 +78,8 @@ TEST_F(ActionLifetime, AnActionMayRemoveAnAncestorOfItsNode) {
     Node* bar = addNode({}, overlay);
     Node* sibling = addNode({}, overlay);
     Weak<Node> watchOverlay(overlay), watchBar(bar);
-    sibling->runAction(new RepeatForever(new MoveBy(0.1, {1, 0})));
-    bar->runAction(new Sequence({new Delay(0.3), new CallWithNode([](Node* self) { self->parent()->removeFromParent(); }),
+    sibling->run(new RepeatForever(new MoveBy(0.1, {1, 0})));
+    bar->run(new Sequence({new Delay(0.3), new CallWithNode([](Node* self) { self->parent()->removeFromParent(); }),
                                  count()}));
     advanceTo(0.3);
     EXPECT_TRUE(watchOverlay.expired());
@@ -91,8 +91,8 @@ TEST_F(ActionLifetime, AnActionMayRemoveAnAncestorOfItsNode) {
 
 TEST_F(ActionLifetime, ACallMayRunANewActionOnItsOwnNode) {
     Node* n = addNode({0, 0});
-    n->runAction(new Sequence({new Delay(0.5), new CallWithNode([](Node* self) {
-                                   self->runAction(new Sequence({new Place({50, 0}), new MoveBy(0.5, {0, 20})}));
+    n->run(new Sequence({new Delay(0.5), new CallWithNode([](Node* self) {
+                                   self->run(new Sequence({new Place({50, 0}), new MoveBy(0.5, {0, 20})}));
                                })}));
     advanceTo(0.5);
     EXPECT_EQ(n->position(), Vec2(50, 0)) << "the new action's instant step runs in the same frame";
@@ -103,11 +103,11 @@ TEST_F(ActionLifetime, ACallMayRunANewActionOnItsOwnNode) {
 TEST_F(ActionLifetime, ACallMayStopEverythingOnItsNodeAndStartAgain) {
     // The canned reset stops a node's actions from a call step, then gives new ones.
     Node* n = addNode({0, 0});
-    n->runAction(new RepeatForever(new MoveBy(0.2, {1, 0})));
-    n->runAction(new Sequence({new Delay(0.4), new CallWithNode([](Node* self) {
-                                   self->stopAllActions();
+    n->run(new RepeatForever(new MoveBy(0.2, {1, 0})));
+    n->run(new Sequence({new Delay(0.4), new CallWithNode([](Node* self) {
+                                   self->stopActions();
                                    self->setPosition(0, 0);
-                                   self->runAction(new MoveBy(0.5, {0, 10}));
+                                   self->run(new MoveBy(0.5, {0, 10}));
                                }),
                                count()}));
     advanceTo(0.4);
@@ -120,7 +120,7 @@ TEST_F(ActionLifetime, ACallMayStopEverythingOnItsNodeAndStartAgain) {
 TEST_F(ActionLifetime, ActionsRunOnHiddenNodes) {
     Node* n = addNode({0, 0});
     n->setVisible(false);
-    n->runAction(new Sequence({new MoveBy(0.5, {10, 0}), count()}));
+    n->run(new Sequence({new MoveBy(0.5, {10, 0}), count()}));
     advanceTo(0.5);
     EXPECT_EQ(n->position(), Vec2(10, 0));
     EXPECT_EQ(calls, 1);
@@ -131,7 +131,7 @@ TEST_F(ActionLifetime, ActionsGivenBeforeTheNodeIsAddedStartCountingWhenItIs) {
     Ref<Node> parent(make<Node>());
     Node* n = make<Node>();
     parent->addChild(n);
-    n->runAction(new Sequence({new Delay(1.0), count()}));
+    n->run(new Sequence({new Delay(1.0), count()}));
     advance(2.0);
     EXPECT_EQ(calls, 0) << "a node outside the running scene waits";
     double addedAt = now();
@@ -145,7 +145,7 @@ TEST_F(ActionLifetime, ActionsGivenBeforeTheNodeIsAddedStartCountingWhenItIs) {
 TEST_F(ActionLifetime, ANodeTakenOutWithoutCleanupPausesAndGoesOnWhenBack) {
     Node* n = addNode({0, 0});
     Ref<Node> keep(n);
-    n->runAction(new MoveBy(1.0, {30, 0}));
+    n->run(new MoveBy(1.0, {30, 0}));
     advanceTo(0.5);
     n->removeFromParent(false);
     advance(1.0);
@@ -157,7 +157,7 @@ TEST_F(ActionLifetime, ANodeTakenOutWithoutCleanupPausesAndGoesOnWhenBack) {
 
 TEST_F(ActionLifetime, PausedNodeActionsHoldAndResumeWhereTheyStopped) {
     Node* n = addNode({0, 0});
-    n->runAction(new MoveBy(1.0, {30, 0}));
+    n->run(new MoveBy(1.0, {30, 0}));
     advanceTo(0.5);
     n->pauseActions();
     advance(1.0);
@@ -173,7 +173,7 @@ TEST_F(ActionLifetime, ACallKeepsItsAutoreleasedDataAliveUntilItRuns) {
     data->setName("payload");
     Weak<Node> watch(data);
     std::string seen;
-    n->runAction(new Sequence({new Delay(0.5), new CallWithData(
+    n->run(new Sequence({new Delay(0.5), new CallWithData(
                                                    [&](Node* self, Object* d) {
                                                        EXPECT_EQ(self, n);
                                                        seen = static_cast<Node*>(d)->name();
@@ -190,9 +190,9 @@ TEST_F(ActionLifetime, ACallKeepsItsAutoreleasedDataAliveUntilItRuns) {
 TEST_F(ActionLifetime, ARunningActionGivenAgainIsNotRunTwice) {
     Node* a = addNode({0, 0});
     Node* b = addNode({0, 0});
-    Action* move = a->runAction(new MoveBy(1.0, {10, 0}));
-    b->runAction(move);
-    a->runAction(move);
+    Action* move = a->run(new MoveBy(1.0, {10, 0}));
+    b->run(move);
+    a->run(move);
     advance(1.0);
     EXPECT_EQ(a->position(), Vec2(10, 0));
     EXPECT_EQ(b->position(), Vec2(0, 0));
@@ -201,9 +201,9 @@ TEST_F(ActionLifetime, ARunningActionGivenAgainIsNotRunTwice) {
 TEST_F(ActionLifetime, AFinishedActionMayBeGivenAgain) {
     Node* n = addNode({0, 0});
     Ref<Action> hop(new MoveBy(0.5, {0, 10}));
-    n->runAction(hop.get());
+    n->run(hop.get());
     advance(0.5);
-    n->runAction(hop.get());
+    n->run(hop.get());
     advance(0.5);
     EXPECT_EQ(n->position(), Vec2(0, 20));
 }
@@ -213,8 +213,8 @@ TEST_F(ActionLifetime, ANodeDestroyedWithPendingActionsLeavesNothingBehind) {
     int64_t before = Object::liveCount();
     {
         Node* n = addNode();
-        n->runAction(new Sequence({new Delay(5.0), count()}));
-        n->runAction(new RepeatForever(new MoveBy(1.0, {1, 1})));
+        n->run(new Sequence({new Delay(5.0), count()}));
+        n->run(new RepeatForever(new MoveBy(1.0, {1, 1})));
         advance(0.5);
         n->removeFromParent();
     }

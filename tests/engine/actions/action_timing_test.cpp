@@ -88,7 +88,7 @@ TEST_P(ActionTiming, TheNodeHoldsTheExpectedValueAtEachTime) {
     const TimingCase& c = GetParam();
     Node* n = addNode();
     c.setUp(n);
-    n->runAction(c.make());
+    n->run(c.make());
     for (const Probe& p : c.probes) {
         advanceTo(p.at);
         EXPECT_NEAR(c.read(n), p.expected, 1e-3) << "at " << p.at << " s";
@@ -110,7 +110,7 @@ TEST_F(WaitQuantisation, ATwoSecondWaitStartedByATouchFiresOnTheFrameTwoSecondsL
     int hook = Director::instance().addHook(FramePhase::Input, [&] {
         if (Clock::frame() != 10) return;
         touchedAt = now();
-        n->runAction(new Sequence({new Delay(2.0), new Call([&] { ++fired; })}));
+        n->run(new Sequence({new Delay(2.0), new Call([&] { ++fired; })}));
     });
     frames(10);
     ASSERT_GT(touchedAt, 0.0);
@@ -127,7 +127,7 @@ TEST_F(WaitQuantisation, LeftoverTimeCarriesSoAChainOfWaitsTotalsItsSum) {
     Node* n = addNode();
     std::vector<long long> firedAt;
     auto mark = [&] { firedAt.push_back(Clock::frame()); };
-    n->runAction(new Sequence({new Delay(0.45), new Call(mark), new Delay(0.45), new Call(mark), new Delay(0.45),
+    n->run(new Sequence({new Delay(0.45), new Call(mark), new Delay(0.45), new Call(mark), new Delay(0.45),
                                new Call(mark), new Delay(0.45), new Call(mark)}));
     advance(2.0);
     // The first frame at or after 0.45, 0.9, 1.35 and 1.8 s.
@@ -137,14 +137,14 @@ TEST_F(WaitQuantisation, LeftoverTimeCarriesSoAChainOfWaitsTotalsItsSum) {
 TEST_F(WaitQuantisation, RepeatForeverCarriesLeftoverTimeAcrossCycles) {
     Node* n = addNode();
     std::vector<long long> firedAt;
-    n->runAction(new RepeatForever(new Sequence({new Delay(0.45), new Call([&] { firedAt.push_back(Clock::frame()); })})));
+    n->run(new RepeatForever(new Sequence({new Delay(0.45), new Call([&] { firedAt.push_back(Clock::frame()); })})));
     advance(2.0);
     EXPECT_EQ(firedAt, (std::vector<long long>{14, 27, 41, 54}));
 }
 
 TEST_F(WaitQuantisation, OneLongStepLeavesTheSameStateAsManyFrames) {
     auto build = [] {
-        return new Sequence({new MoveBy(0.4, {33.3f, -7.1f}), new Spawn({new ScaleTo(0.3, 1.7f), new RotateBy(0.7, 123.4f)}),
+        return new Sequence({new MoveBy(0.4, {33.3f, -7.1f}), new Parallel({new ScaleTo(0.3, 1.7f), new RotateBy(0.7, 123.4f)}),
                              new Ease(Easing::ExponentialInOut, new MoveTo(0.55, {12.5f, 99.9f})), new FadeTo(0.25, 17),
                              new TintTo(0.35, {10, 20, 30}), new Repeat(new MoveBy(0.1, {0.37f, 0.0f}), 7), new Hide()});
     };
@@ -159,12 +159,12 @@ TEST_F(WaitQuantisation, OneLongStepLeavesTheSameStateAsManyFrames) {
     auto read = [](Node* n) { return State{n->position(), n->scaleX(), n->rotation(), n->opacity(), n->color(), n->isVisible()}; };
 
     Node* framed = addNode({1, 2});
-    framed->runAction(build());
+    framed->run(build());
     advance(4.0);
     State many = read(framed);
 
     Node* jumped = addNode({1, 2});
-    jumped->runAction(build());
+    jumped->run(build());
     Director::instance().setFrameInterval(4.0);
     frames(1);
     State once = read(jumped);

@@ -46,7 +46,7 @@ protected:
     void replaceAt(double seconds, Scene* next) {
         Ref<Scene> keep(next);
         Node* n = addNode({}, director().runningScene());
-        n->runAction(new Sequence({new Delay(seconds - now()), new Call([keep] { Director::instance().replaceScene(keep.get()); })}));
+        n->run(new Sequence({new Delay(seconds - now()), new Call([keep] { Director::instance().replaceScene(keep.get()); })}));
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(DirectorTest, AReplacementEntersAtTheFadeStartAndIsReadyHalfASecondLater)
 TEST_F(DirectorTest, TheOutgoingSceneStopsAdvancingWhenTheFadeStarts) {
     director().runFirstScene(scene("Map"));
     Node* hut = addNode({0, 0}, director().runningScene());
-    hut->runAction(new MoveBy(2.0, {60, 0}));
+    hut->run(new MoveBy(2.0, {60, 0}));
     replaceAt(1.0, scene("Level"));
     advanceTo(1.0);
     float frozen = hut->position().x;
@@ -98,7 +98,7 @@ TEST_F(DirectorTest, ANodeAddedToTheOutgoingSceneStandsStillToo) {
     director().runFirstScene(scene("Map"));
     director().replaceScene(scene("Level"));
     Node* late = addNode({0, 0}, director().outgoingScene());
-    late->runAction(new MoveBy(0.2, {10, 0}));
+    late->run(new MoveBy(0.2, {10, 0}));
     advance(0.4);
     EXPECT_EQ(late->position(), Vec2(0, 0));
 }
@@ -109,7 +109,7 @@ TEST_F(DirectorTest, TheNewScenesActionsCountFromTheFadeStart) {
     int fired = 0;
     // Built at once, run a second later: its waits count from the entry, not from here.
     Node* clock = addNode({}, level);
-    clock->runAction(new Sequence({new Delay(1.0), new Call([&] { ++fired; })}));
+    clock->run(new Sequence({new Delay(1.0), new Call([&] { ++fired; })}));
     replaceAt(1.0, level);
     advanceTo(1.96);
     EXPECT_EQ(fired, 0);
@@ -130,7 +130,7 @@ TEST_F(DirectorTest, AChangeAskedForOutsideAFrameStartsAtOnce) {
 TEST_F(DirectorTest, NothingAdvancesWhilePausedAndResumingGoesOnFromThere) {
     director().runFirstScene(scene("Level"));
     Node* n = addNode({0, 0}, director().runningScene());
-    n->runAction(new MoveBy(1.0, {30, 0}));
+    n->run(new MoveBy(1.0, {30, 0}));
     advanceTo(0.5);
     director().pause();
     frames(30);
@@ -168,16 +168,16 @@ TEST_F(DirectorTest, NothingLeaksOnceTheScenesAreTornDown) {
     int64_t before = Object::liveCount();
     director().runFirstScene(scene("Map"));
     Node* hut = addNode({}, director().runningScene());
-    hut->runAction(new RepeatForever(new Sequence({new MoveBy(0.5, {0, 10}), new MoveBy(0.5, {0, -10})})));
-    hut->runAction(new Sequence({new Delay(9.0), new CallWithData([](Node*, Object*) {}, make<Node>())}));
+    hut->run(new RepeatForever(new Sequence({new MoveBy(0.5, {0, 10}), new MoveBy(0.5, {0, -10})})));
+    hut->run(new Sequence({new Delay(9.0), new CallWithData([](Node*, Object*) {}, make<Node>())}));
     Scheduler::instance().schedule(hut, this, [](double) {});
     Node* waiting = make<Node>();
-    waiting->runAction(new Sequence({new Delay(9.0), new Call([keep = Ref<Node>(waiting)] {})}));
+    waiting->run(new Sequence({new Delay(9.0), new Call([keep = Ref<Node>(waiting)] {})}));
     hut->addChild(waiting);
     replaceAt(1.0, scene("Level"));
     advance(1.0);
     Node* gift = addNode({}, director().runningScene());
-    gift->runAction(new RepeatForever(new RotateBy(1.0, 90.0f)));
+    gift->run(new RepeatForever(new RotateBy(1.0, 90.0f)));
     advance(1.0);
     director().reset();
     AutoreleasePool::current().drain();

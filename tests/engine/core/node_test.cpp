@@ -26,7 +26,7 @@ Node* plain(Vec2 position, Size size, Vec2 anchor) {
     Node* n = make<Node>();
     n->setPosition(position);
     n->setContentSize(size);
-    n->setAnchorPoint(anchor);
+    n->setAnchor(anchor);
     return n;
 }
 
@@ -87,7 +87,7 @@ const std::vector<BoxCase>& boxCases() {
         {"ALayerWithALowerLeftAnchorShrinksDownwards",
          [] {
              Node* l = make<Layer>();
-             l->setAnchorPoint({0, 0});
+             l->setAnchor({0, 0});
              l->setScaleY(0.95f);
              return l;
          },
@@ -120,7 +120,7 @@ class NodeTest : public loom::testing::EngineTest {};
 TEST_F(NodeTest, ANodeAtScaleZeroIsNeverHit) {
     Node* n = addNode({100, 100});
     n->setContentSize({50, 50});
-    n->setAnchorPoint({0.5f, 0.5f});
+    n->setAnchor({0.5f, 0.5f});
     n->setScale(0.0f);
     Rect box = n->boundingBox();
     EXPECT_FALSE(box.containsPoint({100, 100}));
@@ -143,7 +143,7 @@ TEST_F(NodeTest, AShrunkLayerShiftsHitTests) {
     // The banner shrinks the layer to 95 % of its height from the bottom: a button drawn
     // at (320, 900) in the layer now shows at (320, 855) on the screen.
     Layer* layer = make<Layer>();
-    layer->setAnchorPoint({0, 0});
+    layer->setAnchor({0, 0});
     layer->setScaleY(0.95f);
     stage()->addChild(layer);
     Node* button = plain({320, 900}, {40, 40}, {0.5f, 0.5f});
@@ -176,7 +176,7 @@ TEST_F(NodeTest, WorldAndNodeSpaceFollowEveryTransformUpTheTree) {
     EXPECT_NEAR(world.y, 102.0f, 1e-4);
 
     parent->setRotation(30.0f);
-    parent->setAnchorPoint({0.5f, 0.5f});
+    parent->setAnchor({0.5f, 0.5f});
     parent->setContentSize({80, 40});
     child->setRotation(-45.0f);
     child->setScaleY(0.5f);

@@ -63,13 +63,13 @@ TEST_F(SchedulerTest, ManyNodesDyingInOneFrameAreAllForgotten) {
     Node* crowd = addNode();
     for (int i = 0; i < 200; ++i) {
         Node* n = addNode({}, crowd);
-        n->runAction(new RepeatForever(new Sequence({new MoveBy(0.1, {1, 0}), new Delay(0.1)})));
+        n->run(new RepeatForever(new Sequence({new MoveBy(0.1, {1, 0}), new Delay(0.1)})));
         if (i % 2) scheduler().schedule(n, &key, [](double) {});
     }
     frames(2);
     EXPECT_EQ(scheduler().targetCount(), 200u);
     // One of them takes the whole crowd down from inside its own step.
-    crowd->children()[57]->runAction(new CallWithNode([](Node* self) { self->parent()->removeFromParent(); }));
+    crowd->children()[57]->run(new CallWithNode([](Node* self) { self->parent()->removeFromParent(); }));
     frames(1);
     EXPECT_EQ(scheduler().targetCount(), 0u);
 }

@@ -9,7 +9,7 @@ TEST_F(Smoke, DelayThenCallFiresAfterItsTime) {
     Node* n = make<Node>();
     stage()->addChild(n);
     int calls = 0;
-    n->runAction(new Sequence({new Delay(2.0), new Call([&] { ++calls; })}));
+    n->run(new Sequence({new Delay(2.0), new Call([&] { ++calls; })}));
     advance(1.9);
     EXPECT_EQ(calls, 0);
     frames(3);

@@ -26,7 +26,7 @@ TEST_F(NodeTreeLoading, AGoodFileBuildsEveryNodeWithItsMembers) {
     ASSERT_NE(counter, nullptr);
     ASSERT_NE(counter->texture(), nullptr);
     EXPECT_EQ(counter->contentSize(), Size(40, 30));  // the image's size
-    EXPECT_EQ(counter->anchorPoint(), Vec2(0.5f, 0.5f));
+    EXPECT_EQ(counter->anchor(), Vec2(0.5f, 0.5f));
     EXPECT_EQ(counter->position(), Vec2(320, 200));
     EXPECT_EQ(counter->localZOrder(), 2);
     EXPECT_EQ(counter->tag(), 11);
@@ -37,7 +37,7 @@ TEST_F(NodeTreeLoading, AGoodFileBuildsEveryNodeWithItsMembers) {
     ASSERT_NE(shelf, nullptr);
     EXPECT_EQ(typeid(*shelf), typeid(Node));
     EXPECT_EQ(shelf->position(), Vec2(10, 20));
-    EXPECT_EQ(shelf->anchorPoint(), Vec2(0.5f, 1.0f));
+    EXPECT_EQ(shelf->anchor(), Vec2(0.5f, 1.0f));
     EXPECT_EQ(shelf->contentSize(), Size(300, 40));
     EXPECT_FLOAT_EQ(shelf->scaleX(), 2.0f);
     EXPECT_FLOAT_EQ(shelf->scaleY(), 0.5f);
@@ -58,7 +58,7 @@ TEST_F(NodeTreeLoading, ChildrenNestAndSortByZOrderThenFileOrder) {
     EXPECT_EQ(lid->tag(), 99);
     auto* hand = dynamic_cast<Sprite*>(shop->findPath("shelf/hand"));
     ASSERT_NE(hand, nullptr);
-    EXPECT_EQ(hand->anchorPoint(), Vec2(0, 0));
+    EXPECT_EQ(hand->anchor(), Vec2(0, 0));
     EXPECT_FLOAT_EQ(hand->scaleX(), 3.0f);
     EXPECT_FLOAT_EQ(hand->scaleY(), 3.0f);
 }

@@ -26,7 +26,7 @@ protected:
     Rig rig(const char* file = "girl.csb") {
         Rig r{NodeTree::load(file), Timeline::create(file)};
         stage()->addChild(r.root);
-        r.root->runAction(r.timeline.get());
+        r.root->run(r.timeline.get());
         return r;
     }
     static Node* at(Rig& r, const char* path) { return r.root->findPath(path); }
@@ -73,7 +73,7 @@ TEST_F(TimelinePlaying, FractionsOfFramesCarryOverAtTheFilesFrameRate) {
     Node* root = NodeTree::loadFromString(R"({"root": {"name": "r"}})");
     Ref<Timeline> t = Timeline::createFromString(R"({"timeline": {"fps": 45, "animations": {"long": [0, 5000]}}})");
     stage()->addChild(root);
-    root->runAction(t.get());
+    root->run(t.get());
     t->play("long", false);
     // 1.5 frames a game frame.
     std::vector<int> seen;
@@ -170,7 +170,7 @@ TEST_F(TimelinePlaying, AFrameChosenBeforeTheTimelineRunsIsShownWhenItIsAttached
     t->gotoFrameAndPause(60);
     EXPECT_FLOAT_EQ(root->childByName("arm")->rotation(), 0.0f);
     stage()->addChild(root);
-    root->runAction(t.get());
+    root->run(t.get());
     EXPECT_FLOAT_EQ(root->childByName("arm")->rotation(), 90.0f);
     frames(5);
     EXPECT_EQ(t->currentFrame(), 60);
@@ -236,7 +236,7 @@ TEST_F(TimelinePlaying, AKeyedValueIsSetWhenItsFrameIsReachedAndTheCodeMayChange
 TEST_F(TimelinePlaying, ATimelineOnANodeOutsideTheSceneWaitsUntilTheNodeIsAdded) {
     Ref<Node> root = NodeTree::load("girl.csb");
     Ref<Timeline> t = Timeline::create("girl.csb");
-    root->runAction(t.get());
+    root->run(t.get());
     t->play("pop", false);
     stage();
     frames(10);
@@ -250,7 +250,7 @@ TEST_F(TimelinePlaying, StoppingTheNodesActionsStopsTheTimeline) {
     Rig r = rig();
     r.timeline->play("breathing", true);
     frames(2);
-    r.root->stopAllActions();
+    r.root->stopActions();
     float scale = at(r, "body")->scaleX();
     frames(5);
     EXPECT_EQ(r.timeline->currentFrame(), 4);
@@ -261,7 +261,7 @@ TEST_F(TimelinePlaying, StoppingTheNodesActionsStopsTheTimeline) {
 TEST_F(TimelinePlaying, TwoTimelinesFromOneFileRunSideBySideOnOneNode) {
     Rig r = rig();
     Ref<Timeline> idle = Timeline::create("girl.csb");
-    r.root->runAction(idle.get());
+    r.root->run(idle.get());
     idle->play("breathing", true);
     r.timeline->play("pop", false);
     frames(7);
@@ -296,7 +296,7 @@ TEST_F(TimelinePlaying, AnAnimationPlayedBeforeTheTimelineRunsIsTracedWhenItIsAt
     EXPECT_TRUE(animTraces().empty());
     stage()->addChild(root);
     frames(3);
-    root->runAction(t.get());
+    root->run(t.get());
     EXPECT_THAT(animTraces(), ::testing::ElementsAre(::testing::HasSubstr(
                                   R"("ev":"anim","file":"girl.csb","node":"girl","name":"breathing","loop":true)")));
     frames(1);
@@ -331,7 +331,7 @@ TEST_F(TimelinePlaying, ATimelineKeptAfterItsNodeDiedDoesNothingHarmful) {
     {
         Ref<Node> root = NodeTree::load("girl.csb");
         stage()->addChild(root.get());
-        root->runAction(t.get());
+        root->run(t.get());
         t->play("breathing", true);
         root->removeFromParent();
         AutoreleasePool::current().drain();
@@ -348,7 +348,7 @@ TEST_F(TimelinePlaying, ATimelineFromAMissingFileHasNoAnimations) {
     EXPECT_TRUE(t->animationNames().empty());
     Node* n = make<Node>();
     stage()->addChild(n);
-    n->runAction(t.get());
+    n->run(t.get());
     t->play("breathing", true);
     EXPECT_TRUE(missed(MissKind::Animation, "nowhere.csb:breathing"));
     EXPECT_FALSE(t->isPlaying());
@@ -358,7 +358,7 @@ TEST_F(TimelinePlaying, ATrackWhoseNodeIsMissingWhereTheTimelineRunsIsAMiss) {
     Node* stranger = NodeTree::loadFromString(R"({"root": {"name": "x", "children": [{"name": "body"}]}})");
     stage()->addChild(stranger);
     Ref<Timeline> t = Timeline::create("girl.csb");
-    stranger->runAction(t.get());
+    stranger->run(t.get());
     EXPECT_TRUE(missed(MissKind::Node, "girl.csb:arm"));
     t->play("breathing", true);
     frames(7);
@@ -406,7 +406,7 @@ TEST_P(TimelineKeyframes, SetTheirPropertyAtTheFrame) {
     doll->setName("mainDoll");
     Ref<Timeline> t = Timeline::createFromString(kDoll, "doll.csb");
     stage()->addChild(doll);
-    doll->runAction(t.get());
+    doll->run(t.get());
     t->gotoFrameAndPause(GetParam().frame);
     GetParam().check(doll);
     EXPECT_TRUE(warnings.empty());
@@ -454,7 +454,7 @@ TEST_F(TimelinePlaying, PlayingSetsTheSameValuesAsGoingToTheFrame) {
     Node* doll = NodeTree::loadFromString(kDoll, "doll.csb");
     Ref<Timeline> t = Timeline::createFromString(kDoll, "doll.csb");
     stage()->addChild(doll);
-    doll->runAction(t.get());
+    doll->run(t.get());
     t->play("all", false);
     frames(2);
     EXPECT_EQ(doll->childByName("body")->position(), Vec2(40, 20));
@@ -484,7 +484,7 @@ TEST_P(TimelineBrokenInput, LeavesOutTheBrokenPartWithAWarning) {
     Ref<Timeline> t = Timeline::createFromString(text, "broken.csb");
     Node* root = NodeTree::loadFromString(text, "broken.csb");
     stage()->addChild(root);
-    root->runAction(t.get());
+    root->run(t.get());
     EXPECT_TRUE(warned(GetParam().warning)) << "expected a warning with: " << GetParam().warning;
     GetParam().survives(t.get());
 }

@@ -1,5 +1,5 @@
 // A particle system over virtual time: emission, duration, stop, restart, its update
-// surviving stopAllActions, determinism, node space and drawing.
+// surviving stopActions, determinism, node space and drawing.
 
 #include <gtest/gtest.h>
 
@@ -144,9 +144,9 @@ TEST_F(ParticleSystemTest, RestartAfterStopEmitsAgain) {
 
 TEST_F(ParticleSystemTest, StoppingTheNodesActionsDoesNotFreezeItsParticles) {
     ParticleSystem* s = onStage(emitter(30, 5.0, "<key>speed</key><real>60</real>"));
-    s->runAction(new MoveBy(10.0, {100, 0}));
+    s->run(new MoveBy(10.0, {100, 0}));
     advance(0.5);
-    s->stopAllActions();
+    s->stopActions();
     EXPECT_EQ(s->runningActionCount(), 0u);
     size_t count = s->particleCount();
     Vec2 first = s->particles().front().position;

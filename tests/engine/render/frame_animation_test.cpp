@@ -32,7 +32,7 @@ protected:
 TEST_F(FrameAnimation, AReversedListPlayedTwiceShowsEachFrameForItsDelay) {
     auto* a = new Animate({"walk2.png", "walk1.png", "walk0.png"}, 0.1, 2);
     EXPECT_DOUBLE_EQ(a->duration(), 0.6);
-    sprite_->runAction(a);
+    sprite_->run(a);
 
     // Frames of 1/30 s: a picture changes on the frame its time is reached (0.1 s is frame 3).
     std::vector<int> seen;
@@ -48,7 +48,7 @@ TEST_F(FrameAnimation, AReversedListPlayedTwiceShowsEachFrameForItsDelay) {
 }
 
 TEST_F(FrameAnimation, FramesGivenAsTexturesAndMissingFilesKeepThePreviousFrame) {
-    sprite_->runAction(Animate::fromTextures({frames_[1], frames_[0]}, 0.1, 1));
+    sprite_->run(Animate::fromTextures({frames_[1], frames_[0]}, 0.1, 1));
     frames(2);
     EXPECT_EQ(shown(), 1);
     frames(4);
@@ -56,7 +56,7 @@ TEST_F(FrameAnimation, FramesGivenAsTexturesAndMissingFilesKeepThePreviousFrame)
 
     auto* gappy = new Animate({"walk1.png", "nope.png", "walk2.png"}, 0.1, 1);
     EXPECT_DOUBLE_EQ(gappy->duration(), 0.3) << "a missing frame still takes its time";
-    sprite_->runAction(gappy);
+    sprite_->run(gappy);
     frames(1);
     EXPECT_EQ(shown(), 1);
     frames(3);
@@ -66,7 +66,7 @@ TEST_F(FrameAnimation, FramesGivenAsTexturesAndMissingFilesKeepThePreviousFrame)
 }
 
 TEST_F(FrameAnimation, ALongFrameStepLandsOnTheFrameWhoseTimeWasReached) {
-    sprite_->runAction(new Animate({"walk0.png", "walk1.png", "walk2.png"}, 0.1, 1));
+    sprite_->run(new Animate({"walk0.png", "walk1.png", "walk2.png"}, 0.1, 1));
     // One step of 0.25 s, as a slow device would give.
     Director::instance().setFrameInterval(0.25);
     frames(1);
@@ -75,7 +75,7 @@ TEST_F(FrameAnimation, ALongFrameStepLandsOnTheFrameWhoseTimeWasReached) {
 }
 
 TEST_F(FrameAnimation, EmptyingTheCacheMidPlayDoesNotTakeTheFramesAway) {
-    sprite_->runAction(new Animate({"walk0.png", "walk1.png"}, 0.1, 1));
+    sprite_->run(new Animate({"walk0.png", "walk1.png"}, 0.1, 1));
     Weak<Texture> first(frames_[0]);
     Weak<Texture> second(frames_[1]);
     Weak<Texture> unused(frames_[2]);

@@ -33,7 +33,7 @@ TEST_F(TextureCacheTest, LoadingTheSameNameTwiceGivesTheSameTextureAndMissesAreR
 TEST_F(TextureCacheTest, RemovingAllKeepsTheTexturesSpritesStillHold) {
     useRenderer(SdlRenderer::Kind::Software);
     Sprite* s = Sprite::create("a.png");
-    s->setAnchorPoint({0, 0});
+    s->setAnchor({0, 0});
     stage()->addChild(s);
     Texture* held = s->texture();
     int64_t live = Object::liveCount();

@@ -36,7 +36,7 @@ protected:
         registerTexture("soundOn_pressed.png", 100, 60);
         layer = make<Layer>();
         stage()->addChild(layer);
-        item = MenuItemImage::create("soundOn.png", "soundOn_pressed.png", [this](Object* sender) {
+        item = ImageItem::create("soundOn.png", "soundOn_pressed.png", [this](Object* sender) {
             heard.push_back("item:fired");
             sender_ = sender;
         });
@@ -48,7 +48,7 @@ protected:
 
     Layer* layer = nullptr;
     Menu* menu = nullptr;
-    MenuItemImage* item = nullptr;
+    ImageItem* item = nullptr;
     Object* sender_ = nullptr;
 };
 
@@ -91,16 +91,16 @@ TEST_F(MenuTest, TheTapHandlerIsGivenTheItem) {
 TEST_F(MenuTest, ItemsOrMenusThatCannotBeSeenOrUsedPassTheTouchOn) {
     struct Case {
         const char* title;
-        std::function<void(Layer*, Menu*, MenuItemImage*)> apply;
+        std::function<void(Layer*, Menu*, ImageItem*)> apply;
     };
     std::vector<Case> cases = {
-        {"disabled item", [](Layer*, Menu*, MenuItemImage* i) { i->setEnabled(false); }},
-        {"hidden item", [](Layer*, Menu*, MenuItemImage* i) { i->setVisible(false); }},
-        {"disabled menu", [](Layer*, Menu* m, MenuItemImage*) { m->setEnabled(false); }},
-        {"hidden menu", [](Layer*, Menu* m, MenuItemImage*) { m->setVisible(false); }},
-        {"hidden layer under the menu", [](Layer* l, Menu*, MenuItemImage*) { l->setVisible(false); }},
-        {"item at scale 0", [](Layer*, Menu*, MenuItemImage* i) { i->setScale(0.0f); }},
-        {"item whose image is missing", [](Layer*, Menu*, MenuItemImage* i) { i->setNormalImage("missing.png"); }},
+        {"disabled item", [](Layer*, Menu*, ImageItem* i) { i->setEnabled(false); }},
+        {"hidden item", [](Layer*, Menu*, ImageItem* i) { i->setVisible(false); }},
+        {"disabled menu", [](Layer*, Menu* m, ImageItem*) { m->setEnabled(false); }},
+        {"hidden menu", [](Layer*, Menu* m, ImageItem*) { m->setVisible(false); }},
+        {"hidden layer under the menu", [](Layer* l, Menu*, ImageItem*) { l->setVisible(false); }},
+        {"item at scale 0", [](Layer*, Menu*, ImageItem* i) { i->setScale(0.0f); }},
+        {"item whose image is missing", [](Layer*, Menu*, ImageItem* i) { i->setNormalImage("missing.png"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -146,7 +146,7 @@ TEST_F(MenuTest, DisablingTheMenuDuringAPressLetsTheItemGoWithoutFiring) {
 
 TEST_F(MenuTest, TheTopMostOfOverlappingItemsTakesTheTap) {
     registerTexture("home.png", 100, 60);
-    auto* over = MenuItemImage::create("home.png", "", [this](Object*) { heard.push_back("over:fired"); });
+    auto* over = ImageItem::create("home.png", "", [this](Object*) { heard.push_back("over:fired"); });
     over->setPosition(kOnItem + Vec2{20, 0});
     menu->addItem(over);
     tap(kOnItem);

@@ -85,7 +85,7 @@ TEST_F(ProgressBarTest, DrawsTheShownPartOfTheTextureWhereItLies) {
 
 TEST_F(ProgressBarTest, FillToAHundredAfterAWaitFollowsTheClock) {
     ProgressBar* bar = barOnStage();
-    bar->runAction(new Sequence({new Delay(1.0), new ProgressTo(5.0, 100.0f)}));
+    bar->run(new Sequence({new Delay(1.0), new FillTo(5.0, 100.0f)}));
     advance(1.0);
     EXPECT_NEAR(bar->percentage(), 0.0f, 0.01f);
     advance(2.5);
@@ -98,7 +98,7 @@ TEST_F(ProgressBarTest, FillToAHundredAfterAWaitFollowsTheClock) {
 TEST_F(ProgressBarTest, FillStartsFromWhereTheBarStands) {
     ProgressBar* bar = barOnStage();
     bar->setPercentage(20);
-    bar->runAction(new ProgressTo(2.0, 60.0f));
+    bar->run(new FillTo(2.0, 60.0f));
     advance(1.0);
     EXPECT_NEAR(bar->percentage(), 40.0f, 0.01f);
     advance(1.0);
