@@ -62,18 +62,3 @@ wait 1
 }  // namespace
 
 std::string gameAutoplayScript() { return std::string(kLaunch) + kMapToLevel1 + kLevel1; }
-
-#include "app/GameConfig.h"
-#include "app/SceneRegistry.h"
-
-bool configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl, const std::string& startScene,
-                   std::string* error) {
-    if (!startScene.empty() && !scenes::known(startScene)) {
-        if (error) *error = "--start: no scene class named '" + startScene + "'";
-        return false;
-    }
-    GameConfig::instance().promoBaseUrl = promoBaseUrl;
-    GameConfig::instance().privacyUrl = privacyUrl;
-    GameConfig::instance().startScene = startScene;
-    return true;
-}

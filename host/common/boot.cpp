@@ -102,6 +102,7 @@ bool Boot::reportMisses() const {
 void Boot::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    if (!options_.demo && app_) shutdownGame();
     HttpClient::instance().shutdown();
     Director::instance().reset();
     app_.reset();

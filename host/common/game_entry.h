@@ -14,3 +14,5 @@ std::string gameAutoplayScript();
 // reason, when the start scene is unknown.
 bool configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl, const std::string& startScene,
                    std::string* error);
+// The run is ending: whatever the game still has in flight is abandoned cleanly.
+void shutdownGame();

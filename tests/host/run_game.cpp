@@ -35,6 +35,8 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& input, 
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
     envStore.insert(envStore.end(), env.begin(), env.end());
+    // Under the sanitizers the game's own leaks count, the graphics driver's do not.
+    envStore.push_back("LSAN_OPTIONS=suppressions=" LOOM_SOURCE_DIR "/tests/host/lsan.supp");
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
