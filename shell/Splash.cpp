@@ -22,8 +22,7 @@ Splash* Splash::create() { return createScreen<Splash>(); }
 
 Scene* Splash::createScene() { return createScreenScene<Splash>(); }
 
-bool Splash::init() {
-    TextureCache::instance().removeAll();
+void Splash::resetPromotionSettings() {
     for (auto key : {settings::rulesMetaResponce, settings::rulesExitMetaResponce, settings::exitImagePath,
                      settings::adImagePath, settings::newImagePath}) {
         key.set("NULL");
@@ -32,6 +31,11 @@ bool Splash::init() {
     settings::downloadAdImageComplete.set(false);
     settings::downloadExitImageComplete.set(false);
     settings::downloadThumbImageComplete.set(false);
+}
+
+bool Splash::init() {
+    TextureCache::instance().removeAll();
+    resetPromotionSettings();
 
     podium_ = ParticleSystem::create("particles/onPodium.plist");
     podium_->setPosition(320, 430);

@@ -16,6 +16,8 @@ public:
     static loom::Scene* createScene();
 
     bool init();
+    // What every launch's splash writes before the promotion downloads start.
+    static void resetPromotionSettings();
     void onEntryFinished() override;
     // Schedules the move to the main menu; a second call does nothing.
     void loadNextScene();

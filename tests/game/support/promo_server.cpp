@@ -12,6 +12,7 @@
 
 #include "app/GameConfig.h"
 #include "app/Settings.h"
+#include "shell/Splash.h"
 #include "engine/core/trace.h"
 #include "engine/net/http_client.h"
 #include "promo/Promotion.h"
@@ -128,16 +129,7 @@ bool PromoGameTest::pumpUntil(const std::function<bool()>& done, double seconds)
     return loom::testing::pumpUntil(done, seconds);
 }
 
-void PromoGameTest::splashReset() {
-    for (auto key : {settings::rulesMetaResponce, settings::rulesExitMetaResponce, settings::exitImagePath,
-                     settings::adImagePath, settings::newImagePath}) {
-        key.set("NULL");
-    }
-    settings::laodingImages.set(true);
-    settings::downloadAdImageComplete.set(false);
-    settings::downloadExitImageComplete.set(false);
-    settings::downloadThumbImageComplete.set(false);
-}
+void PromoGameTest::splashReset() { Splash::resetPromotionSettings(); }
 
 void PromoGameTest::downloadEverything() {
     useServer();
