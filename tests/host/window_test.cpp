@@ -116,7 +116,7 @@ TEST(Window, ClicksReachTheGameAndARecordingReplaysHeadlessToTheSameTrace) {
 
     Child game({LOOM_GAME_BINARY, "--demo", "--seed", "5", "--host-delay", "1", "--data-dir", dir + "/win",
                 "--record", dir + "/rec.script", "--trace", dir + "/window.jsonl"},
-               {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+               {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(game.started());
     std::string id;
     ASSERT_TRUE(waitFor([&] {
