@@ -137,8 +137,16 @@ TEST(Window, ClicksReachTheGameAndARecordingReplaysHeadlessToTheSameTrace) {
     };
     click(320, 960 - 120);  // the demo's button
     click(200, 300);
-    xdo(display, {"key", "--window", id, "Escape"});  // the demo takes a picture
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dir + "/win/demo_capture.png"); }, 10));
+    // The demo takes a picture on the back key. The key goes through XTEST to the window
+    // under the pointer (there is no window manager to give focus); a busy machine may
+    // drop the first press, so press again until the picture is there.
+    bool captured = false;
+    for (int press = 0; press < 3 && !captured; ++press) {
+        xdo(display, {"mousemove", "--window", id, "320", "480"});
+        xdo(display, {"key", "Escape"});
+        captured = waitFor([&] { return std::filesystem::exists(dir + "/win/demo_capture.png"); }, 5);
+    }
+    ASSERT_TRUE(captured);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(game.stop(SIGTERM), 0);
 

@@ -144,6 +144,8 @@ void noteTexture(Pack& pack, const std::string& name, int w, int h) {
     if (w > 0 && h > 0) {
         t.w = std::clamp(w, 1, 4096);
         t.h = std::clamp(h, 1, 4096);
+        // Screen-sized pictures are backgrounds: square corners, filling the screen.
+        if (t.w >= 500 && t.h >= 500) t.shape = Shape::Rect;
     }
 }
 
