@@ -154,8 +154,8 @@ void DocumentReader::readChildren(const json_t* value, NodeSpec& node, const std
     node.children.reserve(json_array_size(value));
     for (size_t i = 0; i < json_array_size(value); ++i) {
         const json_t* child = json_array_get(value, i);
-        auto spec = readNode(child, childWhere(where, child, i), depth + 1);
-        if (spec) node.children.push_back(std::move(*spec));
+        auto desc = readNode(child, childWhere(where, child, i), depth + 1);
+        if (desc) node.children.push_back(std::move(*desc));
     }
 }
 

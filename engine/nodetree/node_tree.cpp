@@ -20,45 +20,45 @@ std::unordered_map<std::string, std::shared_ptr<const TreeDocument>>& cache() {
     return *files;
 }
 
-Node* makeNode(const NodeSpec& spec) {
-    switch (spec.kind) {
-        case NodeKind::Sprite: return spec.texture.empty() ? make<Sprite>() : Sprite::create(spec.texture);
+Node* makeNode(const NodeSpec& desc) {
+    switch (desc.kind) {
+        case NodeKind::Sprite: return desc.texture.empty() ? make<Sprite>() : Sprite::create(desc.texture);
         case NodeKind::Particle:
-            if (Node* system = ParticleSystem::create(spec.particleFile)) return system;
+            if (Node* system = ParticleSystem::create(desc.particleFile)) return system;
             break;
         case NodeKind::Plain: break;
     }
     return make<Node>();
 }
 
-void applyGeometry(Node* node, const NodeSpec& spec) {
-    if (spec.position) node->setPosition(*spec.position);
-    if (spec.anchor) node->setAnchor(*spec.anchor);
+void applyGeometry(Node* node, const NodeSpec& desc) {
+    if (desc.position) node->setPosition(*desc.position);
+    if (desc.anchor) node->setAnchor(*desc.anchor);
     // A sprite's size is its image's; the file's size keeps the box of one whose image is missing.
     auto* sprite = dynamic_cast<Sprite*>(node);
-    if (spec.size && !(sprite && sprite->texture())) node->setContentSize(*spec.size);
-    if (spec.scale) {
-        node->setScaleX(spec.scale->x);
-        node->setScaleY(spec.scale->y);
+    if (desc.size && !(sprite && sprite->texture())) node->setContentSize(*desc.size);
+    if (desc.scale) {
+        node->setScaleX(desc.scale->x);
+        node->setScaleY(desc.scale->y);
     }
-    if (spec.rotation) node->setRotation(*spec.rotation);
+    if (desc.rotation) node->setRotation(*desc.rotation);
 }
 
-void applyLook(Node* node, const NodeSpec& spec) {
-    node->setName(spec.name);
-    if (spec.tag) node->setTag(*spec.tag);
-    if (spec.z) node->setLocalZOrder(*spec.z);
-    if (spec.opacity) node->setOpacity(*spec.opacity);
-    if (spec.visible) node->setVisible(*spec.visible);
-    if (spec.color) node->setColor(*spec.color);
+void applyLook(Node* node, const NodeSpec& desc) {
+    node->setName(desc.name);
+    if (desc.tag) node->setTag(*desc.tag);
+    if (desc.z) node->setLocalZOrder(*desc.z);
+    if (desc.opacity) node->setOpacity(*desc.opacity);
+    if (desc.visible) node->setVisible(*desc.visible);
+    if (desc.color) node->setColor(*desc.color);
 }
 
 // The document's depth is already bounded by the parse, so this recursion is too.
-Node* buildNode(const NodeSpec& spec) {
-    Node* node = makeNode(spec);
-    applyGeometry(node, spec);
-    applyLook(node, spec);
-    for (const NodeSpec& child : spec.children) node->addChild(buildNode(child));
+Node* buildNode(const NodeSpec& desc) {
+    Node* node = makeNode(desc);
+    applyGeometry(node, desc);
+    applyLook(node, desc);
+    for (const NodeSpec& child : desc.children) node->addChild(buildNode(child));
     return node;
 }
 

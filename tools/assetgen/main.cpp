@@ -283,15 +283,15 @@ int main(int argc, char** argv) {
     TTF_Init();
     TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 28);
     int failures = 0;
-    for (const auto& [name, spec] : pack.textures) {
-        if (!writeTexture(out / name, spec, name, font)) {
+    for (const auto& [name, desc] : pack.textures) {
+        if (!writeTexture(out / name, desc, name, font)) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
             ++failures;
         }
     }
-    for (const auto& [name, spec] : pack.sounds) {
+    for (const auto& [name, desc] : pack.sounds) {
         fs::create_directories((out / name).parent_path());
-        if (!loom::assetgen::writeToneMp3((out / name).string(), spec.seconds, toneFor(name))) {
+        if (!loom::assetgen::writeToneMp3((out / name).string(), desc.seconds, toneFor(name))) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
             ++failures;
         }
