@@ -26,26 +26,39 @@ JNIEnv* currentEnv() {
     return env;
 }
 
+// The host class and its receiver, looked up once while the library loads: on Android
+// a lookup from a thread without an app frame on its stack would not find the app's
+// classes. Null when the class was not loadable then; each send tries again.
+jclass g_hostClass = nullptr;
+jmethodID g_receive = nullptr;
+
+bool lookUpHostClass(JNIEnv* env) {
+    if (g_hostClass) return true;
+    jclass local = env->FindClass(kHostClass);
+    if (!local) {
+        env->ExceptionClear();
+        return false;
+    }
+    jmethodID method = env->GetStaticMethodID(local, kReceiveMethod, kReceiveSignature);
+    if (!method) {
+        env->ExceptionClear();
+        env->DeleteLocalRef(local);
+        return false;
+    }
+    g_hostClass = static_cast<jclass>(env->NewGlobalRef(local));
+    g_receive = method;
+    env->DeleteLocalRef(local);
+    return g_hostClass != nullptr;
+}
+
 // Hands one message to the Java class's static receiver; dropped when it is not there.
 void sendThroughJni(const std::string& message) {
     JNIEnv* env = currentEnv();
-    if (!env) return;
-    jclass cls = env->FindClass(kHostClass);
-    if (!cls) {
-        env->ExceptionClear();
-        return;
-    }
-    jmethodID method = env->GetStaticMethodID(cls, kReceiveMethod, kReceiveSignature);
-    if (!method) {
-        env->ExceptionClear();
-        env->DeleteLocalRef(cls);
-        return;
-    }
+    if (!env || !lookUpHostClass(env)) return;
     jstring text = env->NewStringUTF(message.c_str());
-    env->CallStaticVoidMethod(cls, method, text);
+    env->CallStaticVoidMethod(g_hostClass, g_receive, text);
     if (env->ExceptionCheck()) env->ExceptionClear();
     env->DeleteLocalRef(text);
-    env->DeleteLocalRef(cls);
 }
 
 void appendUtf8(std::string& out, uint32_t c) {
@@ -110,6 +123,7 @@ void installNativeEntry() {
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     g_vm = vm;
+    if (JNIEnv* env = currentEnv()) lookUpHostClass(env);
     loom::HostBridge::instance().setTransport(sendThroughJni);
     ndkbridge::installNativeEntry();
     return JNI_VERSION_1_6;
