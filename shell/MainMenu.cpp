@@ -16,6 +16,7 @@
 #include "levels/frame/Steps.h"
 #include "promo/NDKHelper.h"
 #include "promo/mainAd.h"
+#include "shell/ScreenFactory.h"
 
 using namespace loom;
 
@@ -39,20 +40,9 @@ std::string numbered(const char* prefix, long n, const char* suffix) {
 
 }  // namespace
 
-MainMenu* MainMenu::create() {
-    auto* layer = new MainMenu();
-    if (!layer->init()) {
-        layer->release();
-        return nullptr;
-    }
-    return autoreleased(layer);
-}
+MainMenu* MainMenu::create() { return createScreen<MainMenu>(); }
 
-Scene* MainMenu::createScene() {
-    Scene* scene = make<Scene>();
-    if (MainMenu* layer = create()) scene->addChild(layer);
-    return scene;
-}
+Scene* MainMenu::createScene() { return createScreenScene<MainMenu>(); }
 
 bool MainMenu::init() {
     TextureCache::instance().removeAll();
