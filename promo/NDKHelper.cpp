@@ -56,10 +56,7 @@ void dispatchBannerHeight(json_t* bundle) {
     }
     settings::adData.set(static_cast<int>(height));
     settings::scaleY.set(true);
-    View* view = currentView();
-    float scaleY = view ? view->scaleY() : 1.0f;
-    float winHeight = view ? view->designHeight() : kDesignHeight;
-    int sceneHeight = static_cast<int>(scaleY * winHeight);
+    int sceneHeight = sceneHeightPixels();
     float scale = sceneHeight != 0 ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight) : 1.0f;
     log::debug("ad size form java %f", static_cast<double>(height));
     log::debug("device scene height %d", sceneHeight);
@@ -69,6 +66,13 @@ void dispatchBannerHeight(json_t* bundle) {
 }
 
 }  // namespace
+
+int sceneHeightPixels() {
+    View* view = currentView();
+    float scaleY = view ? view->scaleY() : 1.0f;
+    float winHeight = view ? view->designHeight() : kDesignHeight;
+    return static_cast<int>(scaleY * winHeight);
+}
 
 NDKCallbackNode::NDKCallbackNode(std::string group, std::string name, NDKSelector selector, Node* target)
     : group_(std::move(group)), name_(std::move(name)), selector_(selector), target_(target) {}

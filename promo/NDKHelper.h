@@ -57,5 +57,9 @@ public:
     static void ClearSelectors();
 };
 
+// The scene's height in screen pixels, as the banner's height is measured: the view's
+// vertical scale times the window's height in points.
+int sceneHeightPixels();
+
 // Sends a message to the Java host; `params` may be null. An empty name sends nothing.
 extern "C" void SendMessageWithParams(const std::string& methodName, loom::Object* params);

@@ -15,12 +15,6 @@ using namespace loom;
 
 namespace {
 
-Dictionary* loadAdMobParams() {
-    Dictionary* params = Dictionary::create();
-    params->set("bundleid", String::create("loadADMob"));
-    return params;
-}
-
 // The server may send any "load" and "show": keep the overlay's life within reason.
 double boundedSeconds(int value, int most) { return static_cast<double>(std::clamp(value, 0, most)); }
 

@@ -8,15 +8,11 @@
 
 using namespace loom;
 
-namespace {
-
-loom::Dictionary* loadAdMobParams() {
+Dictionary* loadBanner::loadAdMobParams() {
     Dictionary* params = Dictionary::create();
     params->set("bundleid", String::create("loadADMob"));
     return params;
 }
-
-}  // namespace
 
 void loadBanner::setSceneScale(Node* layer) {
     if (!settings::scaleY.get()) {
@@ -27,10 +23,7 @@ void loadBanner::setSceneScale(Node* layer) {
         return;
     }
     SendMessageWithParams("showAd", nullptr);
-    View* view = currentView();
-    float viewScaleY = view ? view->scaleY() : 1.0f;
-    float winHeight = view ? view->designHeight() : kDesignHeight;
-    int height = static_cast<int>(viewScaleY * winHeight);
+    int height = sceneHeightPixels();
     int banner = settings::adData.get();
     log::debug("ad size form java %f", static_cast<double>(banner));
     log::debug("device scene height %d", height);

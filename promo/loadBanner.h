@@ -4,6 +4,10 @@
 
 #include "engine/core/scene.h"
 
+namespace loom {
+class Dictionary;
+}
+
 class loadBanner : public loom::Layer {
 public:
     loadBanner() = default;
@@ -16,6 +20,10 @@ public:
     // The host's answer to the banner request; its height travels in "bundleid" and is
     // handled by the bridge, so the selector itself does nothing.
     void returnFromBanner(loom::Node* sender, loom::Object* params);
+
+protected:
+    // The parameters of the ad requests: {"bundleid": "loadADMob"} (autoreleased).
+    static loom::Dictionary* loadAdMobParams();
 
 private:
     loom::Node* bannerLayer_ = nullptr;  // the layer to scale when the height arrives
