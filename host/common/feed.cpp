@@ -5,7 +5,6 @@
 #include "engine/bridge/host_bridge.h"
 #include "engine/core/director.h"
 #include "engine/input/event_dispatcher.h"
-#include "engine/render/render_service.h"
 #include "engine/render/screen_capture.h"
 
 namespace loom::host {
@@ -60,7 +59,6 @@ void feedHostMessage(const std::string& method, const std::string& paramsJson) {
 }
 
 void requestCapture(const std::string& path) {
-    RenderService::instance().requestDraw();
     std::string name = path;
     if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
     ScreenCapture::instance().captureToPath(path, [](bool, const std::string&) {}, name);
