@@ -4,8 +4,8 @@
 //
 //   assetgen SOURCE_DIR OUT_DIR
 //
-// pack.txt lists what the game's code names directly (textures with a size, a shape,
-// a colour and a label; sounds with a length). Textures that node trees and particle
+// pack.txt and the per-level manifests in packs/*.txt list what the game's code names
+// directly (textures with a size, a shape, a colour and a label; sounds with a length). Textures that node trees and particle
 // files name are added with the size their node gives, or a default.
 
 #include <SDL.h>
@@ -238,6 +238,11 @@ bool writeTexture(const fs::path& out, const TextureSpec& t, const std::string& 
     return ok;
 }
 
+// pack.txt, and the per-level manifests under packs/: read, never copied into the pack.
+bool isManifest(const fs::path& rel) {
+    return rel == "pack.txt" || (rel.begin() != rel.end() && *rel.begin() == "packs" && rel.extension() == ".txt");
+}
+
 double toneFor(const std::string& name) { return 330.0 + (hashOf(name) % 24) * 27.5; }
 
 }  // namespace
@@ -249,16 +254,20 @@ int main(int argc, char** argv) {
     }
     fs::path src = argv[1], out = argv[2];
     Pack pack;
-    if (fs::exists(src / "pack.txt")) readManifest(src / "pack.txt", pack);
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
+    // The manifests: pack.txt for the shared screens, then one file a level under packs/.
+    if (fs::exists(src / "pack.txt")) readManifest(src / "pack.txt", pack);
+    for (const fs::path& f : files) {
+        if (isManifest(fs::relative(f, src)) && f.filename() != "pack.txt") readManifest(f, pack);
+    }
     for (const fs::path& f : files) {
         std::string ext = f.extension().string();
         fs::path rel = fs::relative(f, src);
-        if (rel == "pack.txt" || ext == ".md") continue;
+        if (isManifest(rel) || ext == ".md") continue;
         if (ext == ".csb") {
             json_error_t err;
             json_t* root = json_load_file(f.string().c_str(), 0, &err);
