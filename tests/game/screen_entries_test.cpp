@@ -57,6 +57,7 @@ TEST_F(ScreenEntry, TheMainMenuHidesTheBannerMarksItselfAndAddsThePromotionPanel
     clearSent();
 
     runFirst(MainMenu::createScene());
+    advance(0.1);  // the entry runs in the first frame
     Node* menu = runningLayer();
     ASSERT_NE(menu, nullptr);
 
@@ -91,6 +92,7 @@ class ScreenAds : public ScreenEntry, public ::testing::WithParamInterface<AdAsk
 TEST_P(ScreenAds, AskForAnInterstitialAsTheyAreBuiltOrNot) {
     clearSent();
     runFirst(GetParam().create());
+    advance(0.1);
     ASSERT_NE(runningLayer(), nullptr);
     EXPECT_EQ(runningLayer()->typeName(), GetParam().screen);
     int asked = sentCount("requestAdMobInterstitial");
