@@ -338,6 +338,7 @@ TEST_P(EveryLevel, HomeLeadsToTheLevelMapWithoutTouchingTheStoredLevel) {
     tap(kHome);
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
+    EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(kLevelCases),
@@ -413,6 +414,7 @@ TEST_F(FrameTest, AFailedCaptureLeavesAStayingSceneUsableAfterAFifthOfASecond) {
     tap(kHome);
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
+    EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
 
 TEST_F(FrameTest, AFailedCaptureStillOpensThePhotoSceneAfterAFifthOfASecond) {
@@ -890,4 +892,5 @@ TEST_F(FrameTest, ANextScreenThatCannotBeBuiltLeavesThePlayerWhereHeWas) {
     tap(kHome);
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
+    EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
