@@ -236,7 +236,18 @@ void SdlRenderer::drawFade(float darkness) {
 }
 
 void SdlRenderer::present() {
-    if (!renderer_ || !showsWindow_) return;
+    if (!renderer_) return;
+    if (!showsWindow_) {
+        // Nothing swaps the buffers off screen: without a flush the GL driver queues
+        // every frame's work and the heap grows with each frame drawn.
+        SDL_RenderFlush(renderer_);
+        if (accelerated_) {
+            using GlFlush = void (*)();
+            static auto glFlush = reinterpret_cast<GlFlush>(SDL_GL_GetProcAddress("glFlush"));
+            if (glFlush) glFlush();
+        }
+        return;
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
