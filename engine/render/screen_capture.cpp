@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/clock.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -95,7 +96,7 @@ std::vector<ScreenCapture::Pending> ScreenCapture::takeDue() {
 }
 
 void ScreenCapture::onAfterDraw() {
-    // Pictures of earlier frames that are whole by now complete first, in their order.
+    // Pictures of earlier frames complete first, in their order.
     if (!encoding_.empty()) completeWritten(false);
     if (pending_.empty()) return;
     std::vector<Pending> due = takeDue();
@@ -123,14 +124,16 @@ void ScreenCapture::startEncoding(Pending p, std::shared_ptr<const std::vector<u
         return pixels->size() >= static_cast<size_t>(width) * height * 4 &&
                writeWhole(path, pixels->data(), width, height, cancelled.get());
     });
-    encoding_.push_back({std::move(p), std::move(cancelled), std::move(written)});
+    encoding_.push_back({std::move(p), std::move(cancelled), std::move(written), Clock::frame()});
 }
 
-void ScreenCapture::completeWritten(bool wait) {
+void ScreenCapture::completeWritten(bool all) {
     // Completions may queue new captures or cancel others: take each one out first.
     while (!encoding_.empty()) {
         Encoding& first = encoding_.front();
-        if (!wait && first.written.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        // The frame after the draw: by then (33 ms later) the worker is done, and when it
+        // is not the frame waits, so a replay of the same input completes alike.
+        if (!all && first.drawFrame >= Clock::frame()) return;
         bool ok = first.written.get();
         Pending p = std::move(first.capture);
         encoding_.erase(encoding_.begin());

@@ -5,9 +5,10 @@
 // written (no renderer, the frame could not be read, the directory cannot be written).
 //
 // When the completion comes is a setting: in the frame that drew the picture (the
-// default, and what a run on the virtual clock needs, so its trace does not depend on
-// the machine's speed: that frame waits for the file), or in the first frame after the
-// file is whole (the window: the frame that asks pays only the read-back).
+// default: that frame waits for the file), or in the frame after it (the window and the
+// runner that replays its recordings: the frame that asks pays only the read-back, and
+// the next one waits for the file only if the worker is not done by then). Either way
+// the frame it comes in never depends on the machine's speed.
 //
 // The completion is kept until then: a caller that may be gone by that frame (a scene
 // replaced in between) must capture a weak handle (Weak<T>) and check it, or cancel the
@@ -41,7 +42,8 @@ public:
     // Captures not yet completed: waiting for their frame or being encoded.
     size_t pendingCount() const { return pending_.size() + encoding_.size(); }
 
-    // True (the default): a completion runs in the frame that drew its picture.
+    // True (the default): a completion runs in the frame that drew its picture; false:
+    // in the frame after.
     void setCompleteInDrawFrame(bool on) { inDrawFrame_ = on; }
     bool completesInDrawFrame() const { return inDrawFrame_; }
     // Waits for every picture being encoded and runs the completions (before a run ends).
@@ -59,6 +61,7 @@ private:
         Pending capture;
         std::shared_ptr<std::atomic<bool>> cancelled;
         std::future<bool> written;
+        long long drawFrame;
     };
 
     ScreenCapture();
@@ -66,7 +69,7 @@ private:
     void onAfterDraw();
     std::vector<Pending> takeDue();
     void startEncoding(Pending p, std::shared_ptr<const std::vector<uint8_t>> pixels, int width, int height);
-    void completeWritten(bool wait);
+    void completeWritten(bool all);
     void complete(Pending& p, bool ok);
 
     std::vector<Pending> pending_;

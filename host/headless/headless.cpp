@@ -89,6 +89,9 @@ int runHeadless(const Options& options, const std::string& exeDir) {
     });
     // Images are decoded only for what is drawn or tested pixel by pixel.
     TextureCache::instance().setDecodePolicy(DecodePolicy::WhenNeeded);
+    // As in the window: a capture completes in the frame after its picture, so a
+    // recording of the window replays to the same trace.
+    ScreenCapture::instance().setCompleteInDrawFrame(false);
 
     std::string captureDir = options.captureDir.empty() ? FileSystem::instance().writableDir() : options.captureDir;
     if (!boot.launch(640.0f, 960.0f)) {
