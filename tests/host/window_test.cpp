@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -213,12 +214,6 @@ TEST(Window, AResizedWindowKeepsThePicturesShapeAndClicksInTheBarsReachNothing) 
         xdo(display, {"mouseup", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     };
-    auto events = [&](const std::string& ev) { return traceEvents(readFile(dir + "/window.jsonl"), ev); };
-    auto count = [](const std::vector<std::string>& lines, const std::string& what) {
-        return std::count_if(lines.begin(), lines.end(),
-                             [&](const std::string& l) { return l.find(what) != std::string::npos; });
-    };
-
     struct Shape {
         int w, h;
         int buttonX, buttonY;  // the button's drawn centre, design (320, 120)
@@ -228,17 +223,28 @@ TEST(Window, AResizedWindowKeepsThePicturesShapeAndClicksInTheBarsReachNothing) 
     for (Shape s : {Shape{900, 600, 450, 525, 100, 300}, Shape{400, 1000, 200, 725, 200, 100}}) {
         xdo(display, {"windowsize", id, std::to_string(s.w), std::to_string(s.h)});
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        size_t touchesBefore = events("touch").size();
-        long tapsBefore = count(events("sound"), "demo_tap");
         click(s.barX, s.barY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(events("touch").size(), touchesBefore) << s.w << "x" << s.h << ": a click in a bar";
         click(s.buttonX, s.buttonY);
-        ASSERT_TRUE(waitFor([&] { return count(events("sound"), "demo_tap") == tapsBefore + 1; }, 5))
-            << s.w << "x" << s.h << ": the button was not pressed";
-        auto downs = events("touch");
-        ASSERT_FALSE(downs.empty());
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(game.stop(SIGTERM), 0);
+
+    // Only the two button presses reached the game, each on the button.
+    std::string trace = readFile(dir + "/window.jsonl");
+    std::vector<std::string> downs;
+    for (const std::string& t : traceEvents(trace, "touch")) {
+        if (t.find("\"phase\":\"down\"") != std::string::npos) downs.push_back(t);
+    }
+    ASSERT_EQ(downs.size(), 2u) << trace;
+    for (const std::string& d : downs) {
+        double x = std::stod(d.substr(d.find("\"x\":") + 4));
+        double y = std::stod(d.substr(d.find("\"y\":") + 4));
+        EXPECT_NEAR(x, 320, 3) << d;
+        EXPECT_NEAR(y, 120, 3) << d;
+    }
+    auto sounds = traceEvents(trace, "sound");
+    EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(),
+                            [](const std::string& l) { return l.find("demo_tap") != std::string::npos; }),
+              2);
     std::filesystem::remove_all(dir);
 }
