@@ -12,7 +12,9 @@
 #include "engine/core/trace.h"
 #include "engine/files/file_system.h"
 #include "engine/render/render_service.h"
+#include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
 #include "host/common/boot.h"
 #include "host/common/game_entry.h"
 #include "host/demo/demo.h"
@@ -78,9 +80,18 @@ int runHeadless(const Options& options, const std::string& exeDir) {
     log::setConsoleLevel(LogLevel::Warning);
     Audio::instance().setBackend(std::make_unique<RecordingBackend>());
     RenderService::instance().setDrawEveryFrame(false);
-    std::shared_ptr<Renderer> renderer = SdlRenderer::createHeadless();
-    if (!renderer) log::warning("no renderer: captures will fail");
-    RenderService::instance().setRenderer(renderer);
+    // The GL context (tens of milliseconds and of megabytes) is opened by the first
+    // frame drawn, for a capture; a run that captures nothing never opens it.
+    RenderService::instance().setRendererFactory([]() -> std::shared_ptr<Renderer> {
+        std::shared_ptr<Renderer> made = SdlRenderer::createHeadless();
+        if (!made) log::warning("no renderer: captures will fail");
+        return made;
+    });
+    // Images are decoded only for what is drawn or tested pixel by pixel.
+    TextureCache::instance().setDecodePolicy(DecodePolicy::WhenNeeded);
+    // As in the window: a capture completes in the frame after its picture, so a
+    // recording of the window replays to the same trace.
+    ScreenCapture::instance().setCompleteInDrawFrame(false);
 
     std::string captureDir = options.captureDir.empty() ? FileSystem::instance().writableDir() : options.captureDir;
     if (!boot.launch(640.0f, 960.0f)) {
@@ -96,10 +107,11 @@ int runHeadless(const Options& options, const std::string& exeDir) {
     } else if (end == runner::RunEnd::GameEnded) {
         status = Director::instance().exitStatus();
     }
+    ScreenCapture::instance().finishEncoding();
     if (options.checkAssets && !boot.reportMisses() && status == 0) status = 1;
     boot.shutdown();
+    RenderService::instance().setRendererFactory(nullptr);
     RenderService::instance().setRenderer(nullptr);
-    renderer.reset();
     return status;
 }
 
