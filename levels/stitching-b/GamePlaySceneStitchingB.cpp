@@ -38,6 +38,8 @@ FrameValues shirtValues() {
     v.soundButton = {490.0f, 860.0f};
     v.nextScene = &GamePlaySceneJeweleryMaking::createScene;
     v.nextLevelIndex = 4;
+    // "applyItem.mp3" at take-off; the gate stays closed until 0.5 s after the landing.
+    v.flightClosesGate = true;
     return v;
 }
 const FrameValues kStitchingB = shirtValues();
@@ -52,7 +54,6 @@ constexpr double kMachineReady = 1.0;
 constexpr double kTabsCome = 2.0;
 constexpr double kGridComes = 0.5;
 constexpr double kTabsReturn = 0.5;
-constexpr double kGateOpens = 0.5;
 constexpr double kTickPops = 0.2;
 constexpr float kTickScale = 0.9f;
 constexpr double kLevelEnds = 1.0;
@@ -175,9 +176,6 @@ Workbench::Handled GamePlaySceneStitchingB::touchThumbnail(int n, Vec2 at) {
     if (!gridOpen_ || !thumb->isVisible() || !thumb->boundingBox().containsPoint(at)) return Handled::GoOn;
     gridOpen_ = false;
     celebrateStep();
-    // The gate stays closed from the pick until 0.5 s after the item lands.
-    playEffect("applyItem.mp3");
-    disableSceneTouch();
     updateTexture(category_, itemImage(category_, n), thumb, items_[category_], n);
     return Handled::Claimed;
 }
@@ -217,8 +215,6 @@ void GamePlaySceneStitchingB::itemLanded(int category, const std::string& image,
     target->setVisible(true);
     if (auto* sprite = dynamic_cast<Sprite*>(target)) sprite->setTexture(image);
     rootTl_->play("gridOut", false);
-    // The landed copy goes with its actions: what waits runs on the layer.
-    steps().after(kGateOpens).then([this] { enableSceneTouch(); }).run();
     bool everyCategory = true;
     for (bool seen : opened_) everyCategory = everyCategory && seen;
     if (everyCategory) tick_->run(new Ease(Easing::CubicInOut, new ScaleTo(kTickPops, kTickScale)));

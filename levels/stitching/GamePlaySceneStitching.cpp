@@ -18,6 +18,8 @@ using Work = Workbench::Work;
 constexpr int kFirstPiece = 6;
 constexpr int kLastPiece = 8;
 constexpr int kNeedleButton = 9;
+// The brush's place in the one-drag rule, after the step buttons.
+constexpr int kBrushItem = 10;
 
 const Workbench::Table kDressBench{
     .rootFile = "stitching.csb",
@@ -126,19 +128,17 @@ Workbench::Handled GamePlaySceneStitching::levelStep(int n, const Touch& touch, 
         return Handled::GoOn;
     }
     // A dress piece: already in the hand, the touch goes on.
-    if (held_[n]) return Handled::GoOn;
+    if (held_[n] || !grab(touch, n, buttons_[n], kPieceTextures[n - kFirstPiece], at)) return Handled::GoOn;
     pickUpPiece(n, at);
-    holdTouch(touch);
     return Handled::Claimed;
 }
 
 void GamePlaySceneStitching::pickUpPiece(int n, Vec2 at) {
-    cancelReturn();
+    // The proxy, in the hand with the piece, is the frame's grab.
     held_[n] = true;
     playEffect("pick.mp3");
-    buttons_[n]->setVisible(false);
     rootTl_->play("ready_0", true);
-    showProxy(kPieceTextures[n - kFirstPiece], at);
+    startTrail(at);
 }
 
 void GamePlaySceneStitching::tapNeedleButton() {
@@ -335,8 +335,8 @@ void GamePlaySceneStitching::onNeedle() {
 
 Workbench::Handled GamePlaySceneStitching::touchBrush(const Touch& touch, Vec2 at) {
     if (!brush_->boundingBox().containsPoint(at) || !paintOpen_ || brushHeld_) return Handled::GoOn;
+    if (!claimDrag(touch, kBrushItem)) return Handled::GoOn;
     brushHeld_ = true;
-    holdTouch(touch);
     playEffect("pick.mp3");
     indication_->play("ani_2", true);
     playEffect("brush.mp3", true);
@@ -351,13 +351,13 @@ Workbench::Handled GamePlaySceneStitching::touchBrush(const Touch& touch, Vec2 a
 void GamePlaySceneStitching::ownTouchMoved(const Touch& touch, Vec2 at) {
     starTrail_->setPosition(at);
     moveTool(touch, at);
-    if (!isHoldingTouch(touch)) return;
+    if (!isDragTouch(touch)) return;
     if (current_ >= kFirstPiece && current_ <= kLastPiece && held_[current_]) pieceMove(current_, at);
     if (brushHeld_) brushMove(at);
 }
 
 void GamePlaySceneStitching::pieceMove(int n, Vec2 at) {
-    dumy_->setPosition(at);
+    followDrag(at);
     moveTrail_->setPosition(at);
     // The piece's own box must reach the form: the finger alone over it is not enough.
     if (dumy_->boundingBox().intersectsRect(touchLoc_->boundingBox())) placePiece(n);
@@ -371,7 +371,7 @@ void GamePlaySceneStitching::placePiece(int n) {
     dumy_->setVisible(false);
     held_[n] = false;
     enabled_[n] = false;
-    letGo();
+    endDrag();
     celebrateStep();
     moveTrail_->stop();
     // The placed piece's button stays hidden.
@@ -403,7 +403,7 @@ void GamePlaySceneStitching::paintingDone() {
     playRandomCheer();
     brushHeld_ = false;
     paintOpen_ = false;
-    letGo();
+    endDrag();
     celebrateStep();
     Vec2 below = buttons_[current_]->position() - Vec2{0.0f, kBrushExit};
     // On the brush, but guarded: leaving the level ends the chain.
@@ -421,18 +421,17 @@ void GamePlaySceneStitching::ownTouchEnded(const Touch& touch, Vec2) {
     starTrail_->stop();
     if (releaseTool(touch)) return;
     int n = current_;
-    if (held_[n] && isHoldingTouch(touch) && table_.work[n] == Work::Piece) {
+    if (held_[n] && isDragTouch(touch) && table_.work[n] == Work::Piece) {
         stopAllEffect();
         playEffect("whooshOut.mp3");
         indication_->play("base", true);
         rootTl_->play("base", false);
         held_[n] = false;
-        letGo();
         moveTrail_->stop();
-        sendBackTo(dumy_, n);
+        sendBack();
         return;
     }
-    if (brushHeld_ && isHoldingTouch(touch)) releaseBrush();
+    if (brushHeld_ && isDragTouch(touch)) releaseBrush();
 }
 
 void GamePlaySceneStitching::releaseBrush() {
@@ -440,11 +439,7 @@ void GamePlaySceneStitching::releaseBrush() {
     playEffect("whooshOut.mp3");
     indication_->play("base", true);
     brushHeld_ = false;
-    letGo();
     moveTrail_->stop();
     // The paint stays as it is: the next stroke goes on from there.
-    stepsOn(brush_)
-        .action(new MoveTo(kBrushReturns, kBrushRest))
-        .then([this] { shakeNodeEase(brush_, 0.0f, 10.0f, 0.4f); })
-        .run();
+    sendBackNode(brush_, kBrushRest, kBrushReturns, nullptr, [this] { shakeNodeEase(brush_, 0.0f, 10.0f, 0.4f); });
 }

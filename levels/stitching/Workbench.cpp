@@ -58,6 +58,7 @@ void Workbench::buildContent() {
     // Placed with the others, never started here.
     heartFall_ = addParticles("particles/heartFall.plist");
     setEndBurst(endScene_);
+    setStepBursts(sceneEndMini_, change_);
 
     root_ = NodeTree::load(table_.rootFile);
     rootTl_ = keep(Timeline::create(table_.rootFile));
@@ -70,6 +71,7 @@ void Workbench::buildContent() {
 
 void Workbench::finishContent() {
     dumy_ = spritePiece(root_, "dumy");
+    setDragProxy(dumy_);
     dumy1_ = pieceAt(root_, "dumy1");
     touchLoc_ = pieceAt(root_, "touchLoc");
     indication_ = attachTimeline(pieceAt(root_, "indication"), "indication.csb");
@@ -131,10 +133,7 @@ void Workbench::intro() {
 
 // --- touch-down ------------------------------------------------------------------------------
 
-bool Workbench::refusesTouch() {
-    // One finger works at a time: a second one is refused while a tool is in hand.
-    return busy_ || toolInHand();
-}
+bool Workbench::refusesTouch() { return busy_; }
 
 void Workbench::touchFeedback(Vec2 at) {
     click_->setPosition(at);
@@ -151,14 +150,12 @@ Workbench::Handled Workbench::touchStepButton(int n, const Touch& touch, Vec2 at
             spray(n);
             return Handled::GoOn;
         case Work::Iron:
-            if (held_[n]) return Handled::GoOn;
+            if (held_[n] || !claimDrag(touch, n)) return Handled::GoOn;
             pickUpIron(n, at);
-            holdTouch(touch);
             return Handled::Claimed;
         case Work::Chalk:
-            if (held_[n]) return Handled::GoOn;
+            if (held_[n] || !grab(touch, n, buttons_[n], kChalk, at)) return Handled::GoOn;
             pickUpChalk(n, at);
-            holdTouch(touch);
             return Handled::Claimed;
         default:
             return levelStep(n, touch, at);
@@ -190,7 +187,6 @@ void Workbench::spray(int n) {
 }
 
 void Workbench::pickUpIron(int n, Vec2 at) {
-    cancelReturn();
     held_[n] = true;
     playEffect("pick.mp3");
     buttons_[n]->setVisible(false);
@@ -204,21 +200,11 @@ void Workbench::pickUpIron(int n, Vec2 at) {
 }
 
 void Workbench::pickUpChalk(int n, Vec2 at) {
-    cancelReturn();
+    // The proxy, in the hand with the chalk, is the frame's grab.
     held_[n] = true;
     playEffect("pick.mp3");
-    buttons_[n]->setVisible(false);
     indication_->play("ani_2", true);
     playEffect("pencil-rub.mp3", true);
-    showProxy(kChalk, at);
-}
-
-void Workbench::showProxy(const std::string& texture, Vec2 at) {
-    dumy_->setOpacity(255);
-    dumy_->setScale(1.0f);
-    dumy_->setTexture(texture);
-    dumy_->setVisible(true);
-    dumy_->setPosition(at);
     startTrail(at);
 }
 
@@ -251,7 +237,7 @@ void Workbench::cutDone(int fabric, int n) {
 // --- touch-move ------------------------------------------------------------------------------
 
 void Workbench::moveTool(const Touch& touch, Vec2 at) {
-    if (!held_[current_] || !isHoldingTouch(touch)) return;
+    if (!held_[current_] || !isDragTouch(touch)) return;
     if (table_.work[current_] == Work::Iron) ironMove(current_, at);
     if (table_.work[current_] == Work::Chalk) chalkMove(current_, at);
 }
@@ -276,7 +262,7 @@ void Workbench::ironingDone(int n) {
     playRandomCheer();
     held_[n] = false;
     enabled_[n] = false;
-    letGo();
+    endDrag();
     celebrateStep();
     settleButton(n);
     stepsOn(iron_)
@@ -294,7 +280,7 @@ void Workbench::ironingDone(int n) {
 }
 
 void Workbench::chalkMove(int n, Vec2 at) {
-    dumy_->setPosition(at);
+    followDrag(at);
     moveTrail_->setPosition(at);
     Node* outline = outlines_[table_.fabricOf[n]];
     if (!dumy_->boundingBox().intersectsRect(popup_->boundingBox()) || outline->opacity() == 255) return;
@@ -312,7 +298,7 @@ void Workbench::markingDone(int n) {
     playRandomCheer();
     held_[n] = false;
     enabled_[n] = false;
-    letGo();
+    endDrag();
     celebrateStep();
     settleButton(n);
     stepsOn(dumy_)
@@ -343,50 +329,27 @@ void Workbench::settleButton(int n) {
 
 bool Workbench::releaseTool(const Touch& touch) {
     int n = current_;
-    if (!held_[n] || !isHoldingTouch(touch)) return false;
+    if (!held_[n] || !isDragTouch(touch)) return false;
     // Ends the tool's loop too.
     stopAllEffect();
     playEffect("whooshOut.mp3");
     indication_->play("base", true);
     rootTl_->play("base", false);
     held_[n] = false;
-    letGo();
     moveTrail_->stop();
     // The wrinkles and the chalk line stay as they are: the next drag goes on from there.
     if (table_.work[n] == Work::Iron) {
         steam_->stop();
-        sendBackTo(iron_, n);
+        sendIronBack(n);
     } else {
-        sendBackTo(dumy_, n);
+        sendBack();
     }
     return true;
 }
 
-void Workbench::sendBackTo(Node* tool, int n) {
-    returning_ = tool;
-    returningButton_ = n;
-    returnMove_ = stepsOn(tool)
-                      .action(new MoveTo(kToolReturns, buttons_[n]->position()))
-                      .then([this, tool, n] {
-                          tool->setVisible(false);
-                          buttons_[n]->setVisible(true);
-                          returning_ = nullptr;
-                          returningButton_ = -1;
-                          returnMove_ = nullptr;
-                      })
-                      .run();
-}
-
-void Workbench::cancelReturn() {
-    // A new grab takes the tool from its way back: only that move stops, any other chain
-    // on the iron or the proxy goes on.
-    if (!returning_) return;
-    if (returnMove_) returning_->stopAction(returnMove_.get());
-    returning_->setVisible(false);
-    buttons_[returningButton_]->setVisible(true);
-    returning_ = nullptr;
-    returningButton_ = -1;
-    returnMove_ = nullptr;
+void Workbench::sendIronBack(int n) {
+    // A new grab of the iron on its way back stops only this return.
+    sendBackNode(iron_, buttons_[n]->position(), kToolReturns, buttons_[n], [this] { iron_->setVisible(false); });
 }
 
 // --- shared bits --------------------------------------------------------------------------------
@@ -403,54 +366,4 @@ void Workbench::successBurst() {
     endScene_->restart();
     playEffect(randomSuccessSound());
     playEffect(randomMusicSting());
-}
-
-void Workbench::celebrateStep() {
-    sceneEndMini_->restart();
-    change_->restart();
-}
-
-void Workbench::playRandomCheer() {
-    playEffect(randomSuccessSound());
-    playEffect(randomMusicSting());
-    playEffect("treatment_board.mp3");
-}
-
-Timeline* Workbench::keep(Timeline* timeline) {
-    timelines_.emplace_back(timeline);
-    return timeline;
-}
-
-Timeline* Workbench::attachTimeline(Node* node, const char* file) {
-    Timeline* timeline = keep(Timeline::create(file));
-    if (node) node->run(timeline);
-    return timeline;
-}
-
-bool Workbench::hitInParent(Node* node, const Touch& touch) const {
-    Node* parent = node ? node->parent() : nullptr;
-    return parent && node->boundingBox().containsPoint(touch.locationIn(*parent));
-}
-
-// A piece missing from the bench stands in as an empty node that nothing can hit, so
-// the level goes on without it (the miss is logged for the asset check).
-Node* Workbench::pieceAt(Node* from, const std::string& path) {
-    if (Node* found = from ? from->nodeAt(path) : nullptr) return found;
-    Node* standIn = make<Node>();
-    spares_.emplace_back(standIn);
-    return standIn;
-}
-
-Sprite* Workbench::spritePiece(Node* from, const std::string& path) {
-    if (auto* found = dynamic_cast<Sprite*>(from ? from->nodeAt(path) : nullptr)) return found;
-    Sprite* standIn = make<Sprite>();
-    spares_.emplace_back(standIn);
-    return standIn;
-}
-
-ParticleSystem* Workbench::particlesUnder(Node* from, const std::string& path) {
-    if (auto* found = dynamic_cast<ParticleSystem*>(from ? from->nodeAt(path) : nullptr)) return found;
-    ParticleSystem* standIn = make<ParticleSystem>();
-    spares_.emplace_back(standIn);
-    return standIn;
 }

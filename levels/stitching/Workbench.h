@@ -10,7 +10,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "engine/actions/action.h"
 #include "engine/render/sprite.h"
@@ -98,27 +97,9 @@ protected:
 
     void enableStep(int n);
     void successBurst();
-    // The drag proxy in hand with `texture`, under the finger.
-    void showProxy(const std::string& texture, loom::Vec2 at);
     void startTrail(loom::Vec2 at);
-    // The tool (iron or proxy) flies back to button n in 0.2 s; a new grab stops the move.
-    void sendBackTo(loom::Node* tool, int n);
-    void cancelReturn();
-    // The one finger that holds a tool; a second finger is refused until it lifts.
-    void holdTouch(const loom::Touch& touch) { holdingTouch_ = touch.id; }
-    bool isHoldingTouch(const loom::Touch& touch) const { return holdingTouch_ == touch.id; }
-    bool toolInHand() const { return holdingTouch_ >= 0; }
-    void letGo() { holdingTouch_ = -1; }
-
-    // Pieces of the node trees; a missing piece is an empty stand-in nothing can hit.
-    loom::Node* pieceAt(loom::Node* from, const std::string& path);
-    loom::Sprite* spritePiece(loom::Node* from, const std::string& path);
-    loom::ParticleSystem* particlesUnder(loom::Node* from, const std::string& path);
-    loom::Timeline* keep(loom::Timeline* timeline);
-    loom::Timeline* attachTimeline(loom::Node* node, const char* file);
-    bool hitInParent(loom::Node* node, const loom::Touch& touch) const;
-    void celebrateStep();
-    void playRandomCheer();
+    // The iron flies back to button n in 0.2 s (the proxy uses the frame's sendBack).
+    void sendIronBack(int n);
 
     static std::string numbered(const std::string& prefix, int n, const char* suffix = "");
     std::string popupAnim(int fabric, const std::string& name) const;
@@ -175,12 +156,4 @@ private:
     void cutDone(int fabric, int n);
     void settleButton(int n);
 
-    int holdingTouch_ = -1;
-    // The return move of a released tool, stopped by a new grab (nothing else on it is).
-    loom::Node* returning_ = nullptr;
-    int returningButton_ = -1;
-    loom::Ref<loom::Action> returnMove_;
-
-    std::vector<loom::Ref<loom::Timeline>> timelines_;
-    std::vector<loom::Ref<loom::Node>> spares_;
 };
