@@ -17,6 +17,7 @@
 #include "engine/core/trace.h"
 #include "engine/files/file_system.h"
 #include "engine/net/http_client.h"
+#include "engine/net/transfer_loop.h"
 #include "engine/store/store.h"
 #include "host/common/game_entry.h"
 #include "host/demo/demo.h"
@@ -42,6 +43,8 @@ Boot::Boot(const Options& options, const std::string& exeDir, bool headless)
     files.setAssetRoot(options.assetsDir.empty() ? exeDir + "/assets" : options.assetsDir);
     if (!options.dataDir.empty()) files.setWritableDir(options.dataDir);
     Store::instance().open(files.writablePath(Store::kFileName));
+    // 0 leaves each transfer the engine's own time-out.
+    TransferLoop::instance().setTotalTimeoutOverride(options.netTimeout);
 
     unsigned seed = options.seedGiven ? options.seed : (headless ? 1u : static_cast<unsigned>(std::time(nullptr)));
     Random::seed(seed);
