@@ -158,13 +158,15 @@ void Promotion::fileArrived(const std::string& loaderId, const std::string& path
 
 void Promotion::downloadFailed(const std::string& loaderId, const std::string& why) {
     log::info("promotion: %s failed: %s", loaderId.c_str(), why.c_str());
-    // The first failure drops the exit promotion, any later one the start promotion.
-    if (++errors_ == 1) {
+    // Each failure drops what its own batch was for, whatever failed before it.
+    if (loaderId == kExitLoader) {
         settings::rulesExitMetaResponce.set("NULL");
         settings::downloadExitImageComplete.set(false);
-    } else {
+    } else if (loaderId == kPromotionLoader) {
         settings::rulesMetaResponce.set("NULL");
         settings::downloadAdImageComplete.set(false);
+    } else if (loaderId == kThumbLoader) {
+        settings::downloadThumbImageComplete.set(false);
     }
 }
 
@@ -190,5 +192,4 @@ void Promotion::reset() {
     exitImageUrl_.clear();
     adImageUrl_.clear();
     thumbImageUrl_.clear();
-    errors_ = 0;
 }

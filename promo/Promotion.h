@@ -41,7 +41,7 @@ public:
 
     // A configuration request or a batch is still out.
     bool busy() const;
-    // Forgets everything in flight and the error count (tests: a fresh process).
+    // Forgets everything in flight (tests: a fresh process).
     void reset();
 
 private:
@@ -61,5 +61,4 @@ private:
     std::string adImageUrl_;
     std::string thumbImageUrl_;
     std::map<std::string, int> batches_;  // loader id -> running batch
-    int errors_ = 0;
 };

@@ -274,3 +274,59 @@ TEST_F(Promotions, ImageDownloadsTakeOnlyWebAddressesAndPlainFileNames) {
     EXPECT_FALSE(Promotion::instance()->busy());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(scratchDir()).parent_path() / "escaped.png"));
 }
+
+// One image fails and the others arrive: the failure drops only what its own batch was
+// for, by loader id, never by the order the failures come in.
+struct SingleFailure {
+    const char* variant;
+    bool exitKept;   // "rulesExitMetaResponce" and "downloadExitImageComplete"
+    bool startKept;  // "rulesMetaResponce"
+    const char* missing;
+};
+
+class OneFailingBatch : public loom::testing::PromoGameTest,
+                        public ::testing::WithParamInterface<SingleFailure> {};
+
+TEST_P(OneFailingBatch, ClearsTheKeysOfItsOwnLoaderOnly) {
+    const SingleFailure& c = GetParam();
+    useServer(c.variant);
+    splashReset();
+    Promotion::instance()->callForLinks();
+    ASSERT_TRUE(pumpUntil([] { return !Promotion::instance()->busy(); }));
+
+    EXPECT_EQ(settings::downloadExitImageComplete.get(), c.exitKept);
+    EXPECT_EQ(settings::rulesExitMetaResponce.get() != "NULL", c.exitKept);
+    EXPECT_EQ(settings::rulesMetaResponce.get() != "NULL", c.startKept);
+    EXPECT_FALSE(settings::downloadAdImageComplete.get());
+    EXPECT_FALSE(settings::downloadThumbImageComplete.get());
+    EXPECT_FALSE(settings::laodingImages.get());
+    EXPECT_FALSE(std::filesystem::exists(FileSystem::instance().writablePath(c.missing)));
+    for (const char* name : {"exitImage.png", "adImage.png", "newImage.png"}) {
+        if (std::string(name) != c.missing) {
+            EXPECT_TRUE(std::filesystem::exists(FileSystem::instance().writablePath(name))) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Promotions, OneFailingBatch,
+                         ::testing::Values(SingleFailure{"img-404-exitImage", false, true, "exitImage.png"},
+                                           SingleFailure{"img-404-adImage", true, false, "adImage.png"},
+                                           SingleFailure{"img-garbage-adImage", true, false, "adImage.png"},
+                                           SingleFailure{"img-404-newImage", true, true, "newImage.png"}),
+                         [](const ::testing::TestParamInfo<SingleFailure>& p) {
+                             std::string name = p.param.variant;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_F(Promotions, ABatchStillRunningIsNotStartedAgain) {
+    useServer("img-never");
+    splashReset();
+    std::string image = server()->base("img-never") + "/images/exitImage.png";
+    Promotion::instance()->downloadImageFromUrl({image}, {"exitImage.png"}, "exitLoader");
+    Promotion::instance()->downloadImageFromUrl({image}, {"exitImage.png"}, "exitLoader");
+    EXPECT_EQ(requestedUrls("exitLoader").size(), 1u);
+    // Another loader id is a batch of its own.
+    Promotion::instance()->downloadImageFromUrl({image}, {"adImage.png"}, "promotionLoader");
+    EXPECT_EQ(requestedUrls("promotionLoader").size(), 1u);
+}
