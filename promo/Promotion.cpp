@@ -33,7 +33,7 @@ Promotion* Promotion::instance() {
     return promotion;
 }
 
-int Promotion::requestConfig(const char* path, HttpClient::Done done) {
+int Promotion::requestConfig(const char* path, HttpClient::Done done, double totalCapSeconds) {
     std::string url = promo::promoAddress(GameConfig::instance().promoBaseUrl, path);
     if (url.empty()) {
         // No server: the same outcome as a request that found no network.
@@ -42,7 +42,8 @@ int Promotion::requestConfig(const char* path, HttpClient::Done done) {
         if (done) done(none);
         return 0;
     }
-    return HttpClient::instance().get(url, promo::kConfigTag, promo::kConnectTimeoutSeconds, std::move(done));
+    return HttpClient::instance().get(url, promo::kConfigTag, promo::kConnectTimeoutSeconds, std::move(done),
+                                      totalCapSeconds);
 }
 
 Texture* Promotion::downloadedImage(const std::string& path) {

@@ -33,7 +33,8 @@ public:
     // GET of a configuration path on the promotion server. Without a server address
     // nothing is sent and `done` gets a failed reply at once; returns the request id,
     // or 0 when the reply has been given already.
-    static int requestConfig(const char* path, loom::HttpClient::Done done);
+    // `totalCapSeconds` (> 0) bounds the whole request.
+    static int requestConfig(const char* path, loom::HttpClient::Done done, double totalCapSeconds = 0.0);
 
     // A downloaded image by its stored path; null when there is none ("NULL", gone, or
     // not an image).
