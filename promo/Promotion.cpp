@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "engine/core/log.h"
 #include "engine/files/file_system.h"
+#include "engine/files/image_header.h"
 #include "engine/net/download_checks.h"
 #include "engine/net/web_address.h"
 #include "engine/render/texture.h"
@@ -49,6 +50,13 @@ int Promotion::requestConfig(const char* path, HttpClient::Done done, double tot
 Texture* Promotion::downloadedImage(const std::string& path) {
     // Only our own files: a stored path that is not absolute never reaches the search paths.
     if (!FileSystem::isAbsolute(path) || !FileSystem::exists(path)) return nullptr;
+    // The file may have changed since it was checked as it arrived: checked again before
+    // a single pixel is decoded.
+    std::string why = outsideImageProblem(path);
+    if (!why.empty()) {
+        log::warning("promotion: refused the image %s: %s", path.c_str(), why.c_str());
+        return nullptr;
+    }
     return TextureCache::instance().load(path);
 }
 
@@ -128,7 +136,7 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& urls, const
             continue;
         }
         std::string path = FileSystem::instance().writablePath(fileNames[i]);
-        tasks.push_back({urls[i], path, fileNames[i], requirePngSignature()});
+        tasks.push_back({urls[i], path, fileNames[i], requireBoundedPng()});
     }
     if (tasks.empty()) return;
 
