@@ -32,6 +32,8 @@ bool AppDelegate::launch() {
     // Policy's construction writes the launch values of the settings.
     Scene* first = Policy::createScene();
     settings::isAdLoaded.set(false);
+    // No screen is loading an interstitial yet, whatever the last run was doing when it ended.
+    settings::isOnLoading.set(false);
     Director::instance().runFirstScene(first);
     return true;
 }

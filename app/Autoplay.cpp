@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "levels/cleaning/CleaningAutoplay.h"
+#include "levels/stitching-b/StitchingBAutoplay.h"
+#include "levels/stitching/StitchingAutoplay.h"
 #include "levels/wake-up/WakeUpAutoplay.h"
 
 namespace {
@@ -27,7 +30,8 @@ tap @hut_0
 
 // Each level's piece lives beside the level; each ends with the following level ready.
 std::string gameAutoplayScript() {
-    const char* const pieces[] = {kLaunch, kMapToLevel1, kWakeUpAutoplay};
+    const char* const pieces[] = {kLaunch,           kMapToLevel1,        kWakeUpAutoplay, kCleaningAutoplay,
+                                  kStitchingAutoplay, kStitchingBAutoplay};
     std::string script;
     for (const char* piece : pieces) script += piece;
     return script;

@@ -18,6 +18,8 @@ bool configureGame(const std::string& promoBaseUrl, const std::string& privacyUr
     return true;
 }
 
+bool gameKnowsScene(const std::string& className) { return scenes::known(className); }
+
 #include "promo/Promotion.h"
 
 void shutdownGame() {

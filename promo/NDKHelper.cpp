@@ -38,6 +38,8 @@ std::string realText(double v) {
 // is not one, and neither is a number too big to store.
 bool parseHeight(const char* text, long& out) {
     if (!text || !*text) return false;
+    // strtol would skip white space and a plus sign: the host sends bare digits.
+    if (*text != '-' && (*text < '0' || *text > '9')) return false;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(text, &end, 10);
@@ -54,10 +56,14 @@ void dispatchBannerHeight(json_t* bundle) {
         log::info("returnFromBanner: bundleid '%s' is not a banner height; ignored", text ? text : "?");
         return;
     }
+    int sceneHeight = sceneHeightPixels();
+    if (!bannerHeightUsable(height, sceneHeight)) {
+        log::info("returnFromBanner: a banner of %ld pixels does not fit a scene of %d; ignored", height, sceneHeight);
+        return;
+    }
     settings::adData.set(static_cast<int>(height));
     settings::scaleY.set(true);
-    int sceneHeight = sceneHeightPixels();
-    float scale = sceneHeight != 0 ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight) : 1.0f;
+    float scale = 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight);
     log::debug("ad size form java %f", static_cast<double>(height));
     log::debug("device scene height %d", sceneHeight);
     log::debug("scale of scene %f", static_cast<double>(scale));
@@ -66,6 +72,10 @@ void dispatchBannerHeight(json_t* bundle) {
 }
 
 }  // namespace
+
+bool bannerHeightUsable(long bannerPixels, int scenePixels) {
+    return scenePixels > 0 && bannerPixels > 0 && bannerPixels * 2 < static_cast<long>(scenePixels);
+}
 
 int sceneHeightPixels() {
     View* view = currentView();
@@ -167,7 +177,11 @@ void NDKHelper::HandleMessage(json_t* methodName, json_t* methodParams) {
     dropDeadEntries();
     for (const NDKCallbackNode& entry : registry()) {
         if (entry.getName() != name) continue;
-        json_t* bundle = json_is_object(methodParams) ? json_object_get(methodParams, "bundleid") : nullptr;
+        // Only the banner's reply carries a height; any other message with a "bundleid"
+        // (an interstitial's close, say) goes to its selector like every message.
+        json_t* bundle = name == kBannerReply && json_is_object(methodParams)
+                             ? json_object_get(methodParams, "bundleid")
+                             : nullptr;
         if (bundle) {
             dispatchBannerHeight(bundle);
             return;

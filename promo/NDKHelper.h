@@ -61,5 +61,12 @@ public:
 // vertical scale times the window's height in points.
 int sceneHeightPixels();
 
+// A banner may take less than half of a scene that has a height at all: anything else
+// (0, negative, a banner taller than the game itself) would squash the scene to a strip.
+bool bannerHeightUsable(long bannerPixels, int scenePixels);
+
+// The only message whose "bundleid" is a banner height.
+inline constexpr const char* kBannerReply = "returnFromBanner";
+
 // Sends a message to the Java host; `params` may be null. An empty name sends nothing.
 extern "C" void SendMessageWithParams(const std::string& methodName, loom::Object* params);

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "engine/core/log.h"
 #include "engine/files/file_system.h"
+#include "engine/files/image_header.h"
 #include "engine/net/download_checks.h"
 #include "engine/net/web_address.h"
 #include "engine/render/texture.h"
@@ -33,7 +34,7 @@ Promotion* Promotion::instance() {
     return promotion;
 }
 
-int Promotion::requestConfig(const char* path, HttpClient::Done done) {
+int Promotion::requestConfig(const char* path, HttpClient::Done done, double totalCapSeconds) {
     std::string url = promo::promoAddress(GameConfig::instance().promoBaseUrl, path);
     if (url.empty()) {
         // No server: the same outcome as a request that found no network.
@@ -42,12 +43,20 @@ int Promotion::requestConfig(const char* path, HttpClient::Done done) {
         if (done) done(none);
         return 0;
     }
-    return HttpClient::instance().get(url, promo::kConfigTag, promo::kConnectTimeoutSeconds, std::move(done));
+    return HttpClient::instance().get(url, promo::kConfigTag, promo::kConnectTimeoutSeconds, std::move(done),
+                                      totalCapSeconds);
 }
 
 Texture* Promotion::downloadedImage(const std::string& path) {
     // Only our own files: a stored path that is not absolute never reaches the search paths.
     if (!FileSystem::isAbsolute(path) || !FileSystem::exists(path)) return nullptr;
+    // The file may have changed since it was checked as it arrived: checked again before
+    // a single pixel is decoded.
+    std::string why = outsideImageProblem(path);
+    if (!why.empty()) {
+        log::warning("promotion: refused the image %s: %s", path.c_str(), why.c_str());
+        return nullptr;
+    }
     return TextureCache::instance().load(path);
 }
 
@@ -127,7 +136,7 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& urls, const
             continue;
         }
         std::string path = FileSystem::instance().writablePath(fileNames[i]);
-        tasks.push_back({urls[i], path, fileNames[i], requirePngSignature()});
+        tasks.push_back({urls[i], path, fileNames[i], requireBoundedPng()});
     }
     if (tasks.empty()) return;
 
@@ -158,13 +167,15 @@ void Promotion::fileArrived(const std::string& loaderId, const std::string& path
 
 void Promotion::downloadFailed(const std::string& loaderId, const std::string& why) {
     log::info("promotion: %s failed: %s", loaderId.c_str(), why.c_str());
-    // The first failure drops the exit promotion, any later one the start promotion.
-    if (++errors_ == 1) {
+    // Each failure drops what its own batch was for, whatever failed before it.
+    if (loaderId == kExitLoader) {
         settings::rulesExitMetaResponce.set("NULL");
         settings::downloadExitImageComplete.set(false);
-    } else {
+    } else if (loaderId == kPromotionLoader) {
         settings::rulesMetaResponce.set("NULL");
         settings::downloadAdImageComplete.set(false);
+    } else if (loaderId == kThumbLoader) {
+        settings::downloadThumbImageComplete.set(false);
     }
 }
 
@@ -190,5 +201,4 @@ void Promotion::reset() {
     exitImageUrl_.clear();
     adImageUrl_.clear();
     thumbImageUrl_.clear();
-    errors_ = 0;
 }

@@ -33,7 +33,8 @@ public:
     // GET of a configuration path on the promotion server. Without a server address
     // nothing is sent and `done` gets a failed reply at once; returns the request id,
     // or 0 when the reply has been given already.
-    static int requestConfig(const char* path, loom::HttpClient::Done done);
+    // `totalCapSeconds` (> 0) bounds the whole request.
+    static int requestConfig(const char* path, loom::HttpClient::Done done, double totalCapSeconds = 0.0);
 
     // A downloaded image by its stored path; null when there is none ("NULL", gone, or
     // not an image).
@@ -41,7 +42,7 @@ public:
 
     // A configuration request or a batch is still out.
     bool busy() const;
-    // Forgets everything in flight and the error count (tests: a fresh process).
+    // Forgets everything in flight (tests: a fresh process).
     void reset();
 
 private:
@@ -61,5 +62,4 @@ private:
     std::string adImageUrl_;
     std::string thumbImageUrl_;
     std::map<std::string, int> batches_;  // loader id -> running batch
-    int errors_ = 0;
 };

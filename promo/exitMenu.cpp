@@ -30,6 +30,12 @@ constexpr float kTileSize = 200.0f;
 // Checks that the exit configuration request is still out (the client may drop it).
 constexpr double kWatchSeconds = 0.5;
 constexpr int kWatchTag = 0x6578;
+// The gate opening that follows a close, cancelled by a reopen before it fires.
+constexpr int kReopenTag = 0x6579;
+// With the exit image on disk the screen waits for the server's confirmation at most
+// this long (from its entry) before it builds the default layout.
+constexpr double kExitConfigSeconds = 3.0;
+constexpr int kLayoutDeadlineTag = 0x657A;
 
 // Everything of the dialog draws above the screen, whatever its own nodes ask for.
 void raise(Node* node, float globalZ) {
@@ -67,9 +73,11 @@ bool exitMenu::init(Menu* menu, Node* layer) {
     }
 
     busy_ = true;
+    startHold_ = true;
     disableSceneTouch();
     run(new Sequence({new Delay(kStartGateSeconds), new Call([this] {
                                 busy_ = false;
+                                startHold_ = false;
                                 if (gateMayOpen()) enableSceneTouch();
                             })}));
     startLayout();
@@ -97,12 +105,29 @@ void exitMenu::startLayout() {
         return;
     }
     Weak<exitMenu> self(this);
-    int id = Promotion::requestConfig(promo::kExitConfigPath, [self](const HttpResponse& r) {
-        if (exitMenu* dialog = self.get()) dialog->exitConfigArrived(r);
-    });
+    int id = Promotion::requestConfig(
+        promo::kExitConfigPath,
+        [self](const HttpResponse& r) {
+            if (exitMenu* dialog = self.get()) dialog->exitConfigArrived(r);
+        },
+        kExitConfigSeconds);
     if (id == 0 || !layoutFile_.empty()) return;
     request_ = id;
     watchRequest();
+    // A server that accepts and never answers must not leave the back key dead: the
+    // request has its own 3 s bound, and so has the wait for it.
+    Action* deadline = new Sequence({new Delay(kExitConfigSeconds), new Call([this] { layoutDeadline(); })});
+    deadline->setTag(kLayoutDeadlineTag);
+    run(deadline);
+}
+
+void exitMenu::layoutDeadline() {
+    if (!layoutFile_.empty()) return;
+    log::info("exit dialog: no exit configuration within %.0f s; the default layout", kExitConfigSeconds);
+    if (request_) HttpClient::instance().cancel(request_);
+    request_ = 0;
+    stopActionTagged(kWatchTag);
+    buildDefaultLayout();
 }
 
 void exitMenu::watchRequest() {
@@ -116,12 +141,14 @@ void exitMenu::checkRequest() {
     // Dropped without a reply (the client was shut down): no promotion this time.
     request_ = 0;
     stopActionTagged(kWatchTag);
+    stopActionTagged(kLayoutDeadlineTag);
     if (layoutFile_.empty()) buildDefaultLayout();
 }
 
 void exitMenu::exitConfigArrived(const HttpResponse& response) {
     request_ = 0;
     stopActionTagged(kWatchTag);
+    stopActionTagged(kLayoutDeadlineTag);
     if (!layoutFile_.empty()) return;
     bool usable = response.ok && response.status == 200 && settings::downloadExitImageComplete.get();
     if (!usable || !buildPromotionLayout(response.body)) buildDefaultLayout();
@@ -197,6 +224,15 @@ void exitMenu::backPressed() {
 
 void exitMenu::openDialog() {
     if (tiles_[0] || tiles_[1]) showTileRow(static_cast<int>(Random::next() % 2));
+    // The gate is given back as it was found: a level may have closed it for a step of
+    // its own (a capture). Reopened before the last close opened it, the dialog keeps
+    // what it found the first time.
+    if (actionTagged(kReopenTag)) {
+        stopActionTagged(kReopenTag);
+    } else {
+        // Closed by this dialog's own timers counts as open: they open it themselves.
+        gateWasOpen_ = isSceneTouchEnable() || holdsGate();
+    }
     open_ = true;
     SendMessageWithParams("hideAd", nullptr);
     if (sceneLayer_) sceneLayer_->setScaleY(1.0f);
@@ -209,9 +245,13 @@ void exitMenu::closeStep() {
     open_ = false;
     loading_ = settings::isOnLoading.get();
     afterClose();
-    run(new Sequence({new Delay(kReopenGateSeconds), new Call([this] {
-                                if (gateMayOpen()) enableSceneTouch();
-                            })}));
+    if (gateWasOpen_) {
+        Action* reopen = new Sequence({new Delay(kReopenGateSeconds), new Call([this] {
+                                           if (gateMayOpen()) enableSceneTouch();
+                                       })});
+        reopen->setTag(kReopenTag);
+        run(reopen);
+    }
     timeline_->play("exitOut", false);
     if (Menu* menu = menu_.get()) menu->setEnabled(true);
 }
@@ -226,6 +266,8 @@ void exitMenu::afterClose() {
 }
 
 bool exitMenu::gateMayOpen() const { return !open_; }
+
+bool exitMenu::holdsGate() const { return startHold_; }
 
 void exitMenu::showTileRow(int row) {
     row_ = row;

@@ -62,6 +62,8 @@ protected:
     virtual void afterClose();
     // Whether a timer of the dialog may open the gate now.
     virtual bool gateMayOpen() const;
+    // Whether the gate is closed by this dialog's own hold (the first 3 s).
+    virtual bool holdsGate() const;
 
     loom::Node* sceneLayer_ = nullptr;
     loom::Weak<loom::Menu> menu_;
@@ -70,10 +72,13 @@ protected:
     bool onMain_ = false;
     bool loading_ = false;
     bool exitImageReady_ = false;
+    bool gateWasOpen_ = true;  // the gate as the last opening found it
+    bool startHold_ = false;   // the first 3 s: the dialog itself keeps the gate closed
 
 private:
     void exitConfigArrived(const loom::HttpResponse& response);
     void watchRequest();
+    void layoutDeadline();
     void checkRequest();
     void buildDefaultLayout();
     bool buildPromotionLayout(const std::string& reply);

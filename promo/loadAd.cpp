@@ -18,7 +18,20 @@ namespace {
 // The server may send any "load" and "show": keep the overlay's life within reason.
 double boundedSeconds(int value, int most) { return static_cast<double>(std::clamp(value, 0, most)); }
 
+// Loading overlays up across the screens alive: during a fade the incoming screen's is
+// up while the outgoing one is destroyed.
+int& overlaysUp() {
+    static int count = 0;
+    return count;
+}
+
 }  // namespace
+
+loadAd::~loadAd() {
+    if (!overlayUp_) return;
+    overlayUp_ = false;
+    if (--overlaysUp() == 0) settings::isOnLoading.set(false);
+}
 
 void loadAd::loadInterAd(Node* layer, Menu* menu) {
     adLayer_ = layer;
@@ -29,6 +42,8 @@ void loadAd::loadInterAd(Node* layer, Menu* menu) {
     overlay->setPosition(0.0f, 0.0f);
     layer->addChild(overlay, 9);
     overlay_ = overlay;
+    if (!overlayUp_) ++overlaysUp();
+    overlayUp_ = true;
     if (menu) menu->setEnabled(false);
 
     barPos_ = {kDesignWidth * 0.5f, kDesignHeight * 0.5f - kDesignHeight * 34.0f / 100.0f};
@@ -99,6 +114,8 @@ void loadAd::removeOverlay() {
     overlay_.reset();
     strip_.reset();
     bar_.reset();
+    if (overlayUp_) --overlaysUp();
+    overlayUp_ = false;
     if (overlay) overlay->removeFromParent(true);
     if (Menu* menu = adMenu_.get()) menu->setEnabled(true);
 }

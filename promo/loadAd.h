@@ -15,7 +15,9 @@ class Sprite;
 class loadAd : public Animations, public Music {
 public:
     loadAd() = default;
-    ~loadAd() override = default;
+    // A screen destroyed under its loading overlay (left early, a slow host) gives the
+    // loading flag back, unless the next screen's overlay is up by then.
+    ~loadAd() override;
 
     void loadInterAd(loom::Node* layer, loom::Menu* menu);
     void returnFromAD(loom::Node* sender, loom::Object* params);
@@ -38,4 +40,5 @@ private:
     loom::Weak<loom::Sprite> strip_;
     loom::Weak<loom::ProgressBar> bar_;
     loom::Vec2 barPos_;
+    bool overlayUp_ = false;  // counted among the overlays up, until it leaves
 };

@@ -27,9 +27,9 @@ void loadBanner::setSceneScale(Node* layer) {
     int banner = settings::adData.get();
     log::debug("ad size form java %f", static_cast<double>(banner));
     log::debug("device scene height %d", height);
-    // A banner of no height, a negative one or one as tall as the scene would leave
-    // nothing to see: the scene keeps its full height then.
-    if (height <= 0 || banner <= 0 || banner >= height) {
+    // A banner of no height, a negative one or one half as tall as the scene would leave
+    // too little to see: the scene keeps its full height then.
+    if (!bannerHeightUsable(banner, height)) {
         log::debug("scale of scene %f", 1.0);
         return;
     }

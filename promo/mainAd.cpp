@@ -255,3 +255,5 @@ void mainAd::backPressed() {
 void mainAd::afterClose() { SendMessageWithParams("hideAd", nullptr); }
 
 bool mainAd::gateMayOpen() const { return !open_ && !policyOpen_ && !panelBusy_; }
+
+bool mainAd::holdsGate() const { return exitMenu::holdsGate() || policyOpen_ || panelBusy_; }

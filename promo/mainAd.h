@@ -27,6 +27,7 @@ protected:
     // The main menu shows no banner: closing the dialog keeps it hidden.
     void afterClose() override;
     bool gateMayOpen() const override;
+    bool holdsGate() const override;
 
 private:
     mainAd() = default;

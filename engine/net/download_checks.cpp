@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files/image_header.h"
+
 namespace loom {
 
 DownloadValidator requirePngSignature() {
@@ -16,6 +18,10 @@ DownloadValidator requirePngSignature() {
         if (got != sizeof head || std::memcmp(head, kSignature, sizeof head) != 0) return "not a PNG";
         return {};
     };
+}
+
+DownloadValidator requireBoundedPng() {
+    return [](const std::string& path) { return outsideImageProblem(path); };
 }
 
 }  // namespace loom

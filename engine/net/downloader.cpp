@@ -144,7 +144,8 @@ int Downloader::start(std::vector<DownloadTask> tasks, std::string batchId, Down
     entry.report.batchId = batchId;
     TransferLoop& loop = TransferLoop::instance();
     for (DownloadTask& task : tasks) {
-        TransferRequest request{task.url, batchId, state_->connectTimeout, state_->totalTimeout, state_->maxFileBytes};
+        TransferRequest request{task.url, batchId, state_->connectTimeout, state_->totalTimeout, 0.0,
+                                state_->maxFileBytes};
         auto transfer = std::make_unique<FileTransfer>(state_, batch, batchId, std::move(task));
         FileTransfer* raw = transfer.get();
         int id = raw->open() ? loop.start(request, std::move(transfer))

@@ -43,8 +43,8 @@ HttpClient& HttpClient::instance() {
     return *client;
 }
 
-int HttpClient::get(std::string url, std::string tag, long connectTimeoutSeconds, Done done) {
-    TransferRequest request{url, tag, connectTimeoutSeconds, totalTimeout_, maxBodyBytes_};
+int HttpClient::get(std::string url, std::string tag, long connectTimeoutSeconds, Done done, double totalCapSeconds) {
+    TransferRequest request{url, tag, connectTimeoutSeconds, totalTimeout_, totalCapSeconds, maxBodyBytes_};
     HttpResponse response;
     response.url = std::move(url);
     response.tag = std::move(tag);

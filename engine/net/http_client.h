@@ -30,8 +30,9 @@ public:
     static HttpClient& instance();
 
     // Starts a GET and returns its id. Only http and https addresses are fetched;
-    // anything else completes with an error in the next frame.
-    int get(std::string url, std::string tag, long connectTimeoutSeconds, Done done);
+    // anything else completes with an error in the next frame. `totalCapSeconds` (> 0)
+    // bounds this request below the client's own total time-out.
+    int get(std::string url, std::string tag, long connectTimeoutSeconds, Done done, double totalCapSeconds = 0.0);
     // Drops a pending request: its completion never arrives. False if it was not pending.
     bool cancel(int id);
     // Abandons every pending request: none of their completions arrive.

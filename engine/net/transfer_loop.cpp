@@ -13,6 +13,7 @@ namespace loom {
 
 namespace {
 constexpr long kMaxRedirects = 3;
+constexpr double kSettleFallbackSeconds = 60.0;
 
 void traceSent(std::string_view url, std::string_view tag) {
     if (!Trace::enabled()) return;
@@ -84,7 +85,10 @@ CURL* TransferLoop::makeEasy(const TransferRequest& request, Entry& entry, int i
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     long connectMs = request.connectTimeoutSeconds > 0 ? request.connectTimeoutSeconds * 1000L : 0L;
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, millis(request.totalTimeoutSeconds));
+    double total = effectiveTotalTimeout(request);
+    // A settling run waits for every transfer: none may go on for ever.
+    if (settle_ && total <= 0.0) total = kSettleFallbackSeconds;
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, millis(total));
     // Refuses a declared length over the limit before any byte; onBody catches the rest.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "RunwayDreamsAtelier/1.0");
@@ -144,8 +148,28 @@ void TransferLoop::releaseEasy(Entry& entry) {
     entry.easy = nullptr;
 }
 
+double TransferLoop::effectiveTotalTimeout(const TransferRequest& request) const {
+    double total = totalTimeoutOverride_ > 0.0 ? totalTimeoutOverride_ : request.totalTimeoutSeconds;
+    if (request.timeoutCapSeconds > 0.0 && (total <= 0.0 || request.timeoutCapSeconds < total)) {
+        total = request.timeoutCapSeconds;
+    }
+    return total;
+}
+
+// Drives libcurl until nothing it holds is still running. Every transfer has a total
+// time-out, so this ends; a stalled server costs its time-out in real time, no frames.
+void TransferLoop::settle() {
+    constexpr int kPollMillis = 100;
+    int running = 0;
+    for (;;) {
+        if (curl_multi_perform(multi_, &running) != CURLM_OK || running == 0) return;
+        curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+    }
+}
+
 void TransferLoop::poll() {
     if (entries_.empty() && posted_.empty()) return;
+    if (settle_ && multi_) settle();
     // Only what was queued before this frame began: work added by a completion waits a frame.
     std::vector<int> posted;
     for (const auto& [id, fn] : posted_) posted.push_back(id);

@@ -1,7 +1,13 @@
 #pragma once
 // The one libcurl multi handle behind the HTTP client and the downloader. It is polled
-// once a frame from the director's network phase, never blocks, and runs every
-// completion inside that frame. No thread of our own (libcurl may resolve names on its).
+// once a frame from the director's network phase and runs every completion inside that
+// frame. No thread of our own (libcurl may resolve names on its).
+//
+// In the window it never blocks: the network keeps real time. A headless run is on a
+// virtual clock far faster than any network, so there the loop settles: before a frame
+// delivers its completions it waits, in real time, until every transfer that is out has
+// finished (reply, error or its own time-out). A reply then always arrives in the frame
+// after its request, whatever the machine's load.
 
 #include <curl/curl.h>
 
@@ -36,6 +42,8 @@ struct TransferRequest {
     std::string tag;                // for the trace
     long connectTimeoutSeconds = 0;  // 0: only the total time-out bounds the connect
     double totalTimeoutSeconds = 30.0;
+    // A bound of the caller's own (the exit dialog's 3 s), kept under any override; 0: none.
+    double timeoutCapSeconds = 0.0;
     size_t maxBodyBytes = 1 << 20;
 };
 
@@ -60,6 +68,16 @@ public:
     // One frame's work: what failed early, then libcurl's progress and completions.
     void poll();
 
+    // Headless: each poll waits until every transfer out has finished (see above).
+    void setSettleEachFrame(bool settle) { settle_ = settle; }
+    bool settlesEachFrame() const { return settle_; }
+    // Replaces the total time-out of every transfer started from now on (a request's own
+    // cap still holds); 0 gives back the callers' own.
+    void setTotalTimeoutOverride(double seconds) { totalTimeoutOverride_ = seconds > 0.0 ? seconds : 0.0; }
+    double totalTimeoutOverride() const { return totalTimeoutOverride_; }
+    // The total time-out a transfer asking for `request` gets.
+    double effectiveTotalTimeout(const TransferRequest& request) const;
+
 private:
     struct Entry {
         CURL* easy = nullptr;  // null once libcurl is done with it, or when it never started
@@ -83,6 +101,7 @@ private:
     CURL* makeEasy(const TransferRequest& request, Entry& entry, int id);
     void failEarly(int id, std::string error);
     void collectFinished(std::vector<Done>& out);
+    void settle();
     TransferResult resultOf(Entry& entry, CURLcode code) const;
     void deliver(const Done& done);
     void runPosted(std::vector<int> ids);
@@ -94,6 +113,8 @@ private:
     std::vector<int> early_;                        // ids that failed before starting
     std::map<int, std::function<void()>> posted_;
     int nextId_ = 1;
+    bool settle_ = false;
+    double totalTimeoutOverride_ = 0.0;
 };
 
 }  // namespace loom

@@ -25,9 +25,21 @@ RenderService::RenderService() {
 
 void RenderService::setRenderer(std::shared_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
 
+void RenderService::setRendererFactory(RendererFactory factory) { factory_ = std::move(factory); }
+
+bool RenderService::ensureRenderer() {
+    if (renderer_) return true;
+    if (!factory_) return false;
+    RendererFactory make = std::move(factory_);
+    factory_ = nullptr;
+    renderer_ = make();
+    return renderer_ != nullptr;
+}
+
 void RenderService::onDraw() {
     followFade();
-    if (!renderer_ || (!everyFrame_ && !drawRequested_)) return;
+    if (!everyFrame_ && !drawRequested_) return;
+    if (!ensureRenderer()) return;
     drawNow();
 }
 
@@ -67,7 +79,7 @@ void RenderService::collect(DrawList& list) {
 }
 
 bool RenderService::drawNow() {
-    if (!renderer_) return false;
+    if (!ensureRenderer()) return false;
     followFade();
     drawRequested_ = false;
     blurred_.clear();

@@ -6,6 +6,7 @@
 // During a scene change the outgoing scene is shown while the screen goes dark and the
 // incoming one while it lights up again; only one of them is drawn at a time.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     // Draws with `renderer` from now on; null stops drawing.
     void setRenderer(std::shared_ptr<Renderer> renderer);
     Renderer* renderer() const { return renderer_.get(); }
+    // Makes the renderer on the first frame that is drawn, not before: a headless run
+    // that never draws never opens a GL context. Tried once; null drops the factory.
+    using RendererFactory = std::function<std::shared_ptr<Renderer>()>;
+    void setRendererFactory(RendererFactory factory);
+    // A frame can be drawn: there is a renderer, or one still to be made.
+    bool canDraw() const { return renderer_ || factory_; }
 
     // A window draws every frame; a headless run draws only frames that a capture waits
     // for (requestDraw), which keeps it far faster than real time.
@@ -49,7 +56,10 @@ private:
     void onDraw();
     void followFade();
 
+    bool ensureRenderer();
+
     std::shared_ptr<Renderer> renderer_;
+    RendererFactory factory_;
     bool everyFrame_ = true;
     bool drawRequested_ = false;
     unsigned long long draws_ = 0;

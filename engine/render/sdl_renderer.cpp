@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/exact_fit.h"
 #include "engine/render/texture.h"
 
 namespace loom {
@@ -235,17 +236,28 @@ void SdlRenderer::drawFade(float darkness) {
 }
 
 void SdlRenderer::present() {
-    if (!renderer_ || !showsWindow_) return;
+    if (!renderer_) return;
+    if (!showsWindow_) {
+        // Nothing swaps the buffers off screen: without a flush the GL driver queues
+        // every frame's work and the heap grows with each frame drawn.
+        SDL_RenderFlush(renderer_);
+        if (accelerated_) {
+            using GlFlush = void (*)();
+            static auto glFlush = reinterpret_cast<GlFlush>(SDL_GL_GetProcAddress("glFlush"));
+            if (glFlush) glFlush();
+        }
+        return;
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    // No destination rectangle: the whole window, x and y stretched on their own.
-    SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
-    if (overlay_) {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        overlay_(renderer_, w, h);
-    }
+    // The picture keeps its 2:3 shape, centred; the clear above leaves the bars black.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    Letterbox box = Letterbox::fit(w, h);
+    SDL_Rect dst{box.x, box.y, box.width, box.height};
+    SDL_RenderCopy(renderer_, target_, nullptr, &dst);
+    if (overlay_) overlay_(renderer_, w, h);
     SDL_RenderPresent(renderer_);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The SDL2 backend: draws into a design-sized target texture with SDL's render API
 // (OpenGL where it can be had, SDL's software renderer otherwise) and stretches the
-// target over the window on present.
+// target over the window on present, at the largest 2:3 size that fits, centred.
 //
 // Headless runs make a hidden window on the "offscreen" video driver, which gives a GL
 // renderer through Mesa's EGL; when that fails they draw in software on a surface.
@@ -44,7 +44,7 @@ public:
     std::string name() const override { return name_; }
 
     bool accelerated() const { return accelerated_; }
-    // Drawn on the window after the stretched frame, in window pixels (the host's own
+    // Drawn on the window after the letterboxed frame, in window pixels (the host's own
     // layer: the ads' placeholders).
     using WindowOverlay = std::function<void(SDL_Renderer* renderer, int windowWidth, int windowHeight)>;
     void setWindowOverlay(WindowOverlay overlay) { overlay_ = std::move(overlay); }

@@ -3,34 +3,44 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
+
+#include "engine/core/clock.h"
 #include "engine/core/diagnostics.h"
+#include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/worker_pool.h"
 #include "engine/files/file_system.h"
+#include "engine/render/png_file.h"
 
 namespace loom {
 
-Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string source)
-    : width_(width), height_(height), rgba_(std::move(rgba)), source_(std::move(source)) {
-    if (rgba_.size() != static_cast<size_t>(width_) * height_ * 4) rgba_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+namespace {
+
+std::atomic<unsigned long long> decodes{0};
+
+// The PNG's pixels, or transparent ones of the header's size when the rest is broken.
+std::vector<uint8_t> decodePixels(const std::string& path, int width, int height) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    ++decodes;
+    if (!png::decode(path, rgba, w, h, &error) || w != width || h != height) {
+        log::warning("cannot decode image %s: %s", path.c_str(), error.c_str());
+        rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    }
+    return rgba;
 }
 
-Texture::~Texture() {
-    if (gpu && freeGpu) freeGpu(gpu);
-}
-
-uint8_t Texture::alphaAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    int row = height_ - 1 - y;
-    return rgba_[(static_cast<size_t>(row) * width_ + x) * 4 + 3];
-}
-
-Texture* Texture::fromFile(const std::string& path) {
+// Images of other kinds go through SDL_image and are decoded at once.
+Texture* decodeWithSdl(const std::string& path) {
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         log::warning("cannot decode image %s: %s", path.c_str(), IMG_GetError());
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    ++decodes;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return nullptr;
     std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
@@ -45,21 +55,83 @@ Texture* Texture::fromFile(const std::string& path) {
     return t;
 }
 
+}  // namespace
+
+Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string source)
+    : width_(width), height_(height), rgba_(std::move(rgba)), source_(std::move(source)) {
+    if (rgba_.size() != byteSize()) rgba_.assign(byteSize(), 0);
+}
+
+Texture::Texture(int width, int height, std::string source, State state)
+    : width_(width), height_(height), source_(std::move(source)), state_(state) {}
+
+Texture::~Texture() {
+    if (gpu && freeGpu) freeGpu(gpu);
+}
+
+unsigned long long Texture::decodeCount() { return decodes.load(); }
+
+void Texture::ensureDecoded() const {
+    if (state_ == State::Ready) return;
+    rgba_ = state_ == State::Decoding && job_.valid() ? job_.get() : decodePixels(source_, width_, height_);
+    state_ = State::Ready;
+}
+
+const std::vector<uint8_t>& Texture::pixels() const {
+    ensureDecoded();
+    return rgba_;
+}
+
+uint8_t Texture::alphaAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    int row = height_ - 1 - y;
+    return pixels()[(static_cast<size_t>(row) * width_ + x) * 4 + 3];
+}
+
+Texture* Texture::fromFile(const std::string& path, DecodePolicy policy) {
+    if (!png::isPng(path)) return decodeWithSdl(path);
+    int w = 0, h = 0;
+    std::string error;
+    if (!png::readSize(path, w, h, &error)) {
+        log::warning("cannot decode image %s: %s", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    switch (policy) {
+        case DecodePolicy::Now: return new Texture(w, h, decodePixels(path, w, h), path);
+        case DecodePolicy::WhenNeeded: return new Texture(w, h, path, State::Deferred);
+        case DecodePolicy::Background: {
+            auto* t = new Texture(w, h, path, State::Decoding);
+            t->job_ = WorkerPool::shared().submit([path, w, h] { return decodePixels(path, w, h); });
+            return t;
+        }
+    }
+    return nullptr;
+}
+
 TextureCache& TextureCache::instance() {
     static TextureCache* c = new TextureCache();
     return *c;
+}
+
+TextureCache::TextureCache() {
+    Director::instance().addHook(FramePhase::AfterDraw, [this] { onAfterDraw(); });
 }
 
 Texture* TextureCache::load(std::string_view name) {
     if (name.empty()) return nullptr;
     std::string key(name);
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    if (auto it = setAside_.find(key); it != setAside_.end()) {
+        Ref<Texture> back = std::move(it->second);
+        setAside_.erase(it);
+        return textures_.emplace(std::move(key), std::move(back)).first->second.get();
+    }
     std::string path = FileSystem::instance().resolve(name);
     if (path.empty()) {
         Diagnostics::recordMiss(MissKind::Texture, name);
         return nullptr;
     }
-    Texture* t = Texture::fromFile(path);
+    Texture* t = Texture::fromFile(path, policy_);
     if (!t) {
         Diagnostics::recordMiss(MissKind::Texture, name);
         return nullptr;
@@ -69,15 +141,59 @@ Texture* TextureCache::load(std::string_view name) {
 }
 
 void TextureCache::add(std::string name, Texture* texture) {
-    if (texture) textures_[std::move(name)] = Ref<Texture>(texture);
+    if (!texture) return;
+    setAside_.erase(name);
+    textures_[std::move(name)] = Ref<Texture>(texture);
 }
 
-void TextureCache::removeAll() { textures_.clear(); }
+void TextureCache::removeAll() {
+    for (auto& [name, texture] : textures_) setAside_[name] = std::move(texture);
+    textures_.clear();
+    setAsideFrame_ = Clock::frame();
+    trimSetAside();
+}
 
 void TextureCache::removeUnused() {
+    setAside_.clear();
     std::erase_if(textures_, [](const auto& kv) { return kv.second->referenceCount() == 1; });
 }
 
-void TextureCache::remove(std::string_view name) { textures_.erase(std::string(name)); }
+void TextureCache::remove(std::string_view name) {
+    std::string key(name);
+    textures_.erase(key);
+    setAside_.erase(key);
+}
+
+void TextureCache::dropSetAside() { setAside_.clear(); }
+
+void TextureCache::setMemoryBound(size_t bytes) {
+    bound_ = bytes;
+    trimSetAside();
+}
+
+void TextureCache::trimSetAside() {
+    // Only what nothing else holds costs memory here: a sprite of the outgoing scene
+    // keeps its image alive anyway. Pixels not decoded yet cost nothing.
+    auto cost = [](const Texture& t) { return t.referenceCount() == 1 && !t.deferred() ? t.byteSize() : 0; };
+    size_t total = 0;
+    for (const auto& [name, t] : textures_) total += cost(*t);
+    for (const auto& [name, t] : setAside_) total += cost(*t);
+    for (auto it = setAside_.begin(); total > bound_ && it != setAside_.end();) {
+        size_t c = cost(*it->second);
+        if (c == 0) {
+            ++it;
+            continue;
+        }
+        total -= c;
+        it = setAside_.erase(it);
+    }
+}
+
+void TextureCache::onAfterDraw() {
+    if (setAside_.empty()) return;
+    // Kept through the frame that emptied the cache and the fade that follows it.
+    Director& d = Director::instance();
+    if (Clock::frame() > setAsideFrame_ && !d.outgoingScene()) setAside_.clear();
+}
 
 }  // namespace loom

@@ -35,11 +35,22 @@ bool Store::open(std::string path) {
     switch (file_.open(path_, cache_)) {
         case StoreFile::Opened::Ok: return true;
         case StoreFile::Opened::Damaged: return recover();
+        case StoreFile::Opened::Unavailable: return keepAsIs();
         case StoreFile::Opened::Busy: break;
     }
     // Another copy of the game owns the file: moving it aside would lose its settings.
     log::error("store: %s is in use by another process (%s); settings stay in memory for this run", path_.c_str(),
                file_.error().c_str());
+    return false;
+}
+
+// The file is healthy, or nothing can be told of it, but this run may not use it: it is
+// left exactly as it is, and the game runs on a copy of what could be read.
+bool Store::keepAsIs() {
+    std::string why = file_.error();
+    StoreFile::salvage(path_, cache_);
+    log::error("store: cannot open %s (%s); left it as it is, settings stay in memory for this run (%zu read)",
+               path_.c_str(), why.c_str(), cache_.size());
     return false;
 }
 
@@ -56,9 +67,19 @@ bool Store::recover() {
                    path_.c_str(), why.c_str(), moveError.c_str());
         return false;
     }
-    log::error("store: %s was damaged (%s); moved it to %s and started a fresh store", path_.c_str(), why.c_str(),
-               aside->c_str());
-    if (file_.open(path_, cache_) == StoreFile::Opened::Ok) return true;
+    // What can still be read from the damaged file goes into the fresh one.
+    StoreRows rescued;
+    StoreFile::salvage(*aside, rescued);
+    log::error("store: %s was damaged (%s); moved it to %s and started a fresh store with the %zu values still readable",
+               path_.c_str(), why.c_str(), aside->c_str(), rescued.size());
+    if (file_.open(path_, cache_) == StoreFile::Opened::Ok) {
+        for (auto& [key, value] : rescued) {
+            file_.put(key, value);
+            cache_.insert_or_assign(key, value);
+        }
+        return true;
+    }
+    cache_ = std::move(rescued);
     log::error("store: cannot create %s (%s); settings stay in memory for this run", path_.c_str(),
                file_.error().c_str());
     return false;
@@ -112,7 +133,10 @@ void Store::remove(std::string_view key) {
 
 void Store::write(std::string_view key, StoreValue value) {
     ensureOpen();
-    if (file_.isOpen()) noteSaved(file_.put(key, value), key);
+    // The value already stored changes nothing on disk (the trace still shows the write).
+    auto same = cache_.find(key);
+    bool unchanged = same != cache_.end() && same->second == value && !saveFailing_;
+    if (file_.isOpen() && !unchanged) noteSaved(file_.put(key, value), key);
     traceWrite(key, value);
     if (auto it = cache_.find(key); it != cache_.end()) {
         it->second = std::move(value);

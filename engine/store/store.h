@@ -1,7 +1,9 @@
 #pragma once
 // The game's saved settings: bool, integer, float and string values under string keys,
 // kept in one SQLite file in the writable directory. Reads come from memory; every
-// write reaches the disk before the call returns, so there is nothing to flush.
+// write that changes a value is committed before the call returns (it survives the
+// process being killed), so there is nothing to flush. Writing the value already
+// stored touches nothing on disk.
 
 #include <string>
 #include <string_view>
@@ -22,8 +24,11 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Opens the settings at `path`. A damaged file is moved aside and a fresh one begun.
-    // False when the settings live in memory only for this run (the log says why).
+    // Opens the settings at `path`. A really damaged file is moved aside and a fresh one
+    // begun with what could still be read from it. A file that cannot be opened or
+    // written for any other reason (permissions, descriptors, the disk) is left exactly
+    // as it is and read into memory. False when the settings live in memory only for this
+    // run (the log says why).
     bool open(std::string path);
     // Any later use opens the same path again.
     void close();
@@ -50,6 +55,7 @@ public:
 private:
     void ensureOpen();
     bool recover();
+    bool keepAsIs();
     const StoreValue* find(std::string_view key);
     void write(std::string_view key, StoreValue value);
     void noteSaved(bool saved, std::string_view key);

@@ -51,6 +51,12 @@ int queryText(sqlite3* db, const char* sql, std::string& out) {
     return rc;
 }
 
+// Why the file (or, for a file not there yet, its directory) cannot be written.
+std::string whyNotWritable(const std::string& path) {
+    if (::access(path.c_str(), W_OK) == 0) return "read-only";
+    return std::strerror(errno);
+}
+
 bool present(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -134,7 +140,7 @@ StoreFile::Opened StoreFile::open(const std::string& path, StoreRows& rows) {
     if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     bool fresh = false;
     bool ok = rc == SQLITE_OK || fail(rc);
-    ok = ok && (sqlite3_db_readonly(db_, "main") != 1 || fail(SQLITE_READONLY, "the file cannot be written"));
+    ok = ok && (sqlite3_db_readonly(db_, "main") != 1 || fail(SQLITE_READONLY, "the file cannot be written: " + whyNotWritable(path)));
     // Checked before anything is written, so a file that is not ours is moved aside as found.
     ok = ok && lockAndCheck() && recognise(fresh) && configure() && (!fresh || createSchema());
     ok = ok && prepare() && readRows(rows);
@@ -146,7 +152,37 @@ StoreFile::Opened StoreFile::open(const std::string& path, StoreRows& rows) {
     int primary = code_ & 0xff;
     close();
     rows.clear();
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? Opened::Busy : Opened::Damaged;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Opened::Busy;
+    // Only what the file itself says is wrong with it is damage; anything the system
+    // refused (a permission, a descriptor, the disk) leaves a good file as it is.
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return Opened::Damaged;
+    return Opened::Unavailable;
+}
+
+void StoreFile::salvage(const std::string& path, StoreRows& rows) {
+    sqlite3* db = nullptr;
+    // Immutable: no lock, no shared-memory or log file made beside it, nothing replayed.
+    std::string uri = "file:" + path + "?mode=ro&immutable=1";
+    // Percent signs, question marks and hashes in the path would be read as URI syntax.
+    if (path.find_first_of("%?#") != std::string::npos) return;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    if (sqlite3_open_v2(uri.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* key = sqlite3_column_text(st, 0);
+            std::string name(key ? reinterpret_cast<const char*>(key) : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+            const unsigned char* typeText = sqlite3_column_text(st, 1);
+            std::optional<StoreType> type = storeTypeFromName(typeText ? reinterpret_cast<const char*>(typeText) : "");
+            std::optional<StoreValue> value = type ? decode(*type, st, 2) : std::nullopt;
+            if (value) rows.insert_or_assign(std::move(name), std::move(*value));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 void StoreFile::close() {
@@ -182,12 +218,13 @@ bool StoreFile::recognise(bool& fresh) {
            fail(SQLITE_CORRUPT, "not a settings file (another program's database)");
 }
 
-// Write-ahead log with a full sync at each commit: one fsync of the log per write,
-// against three or more for a rollback journal (a quarter of the time here).
+// Write-ahead log, synced at checkpoints only: a commit is in the log (the system's
+// cache) when the write returns, so a process killed at any moment keeps every finished
+// write; only a power cut may lose the last few. No fsync in the touch handlers.
 bool StoreFile::configure() {
     std::string mode;
     int rc = queryText(db_, "PRAGMA journal_mode = WAL", mode);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     // Short logs keep checkpoints small (a few pages each) and the log file under 0.5 MB.
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA wal_autocheckpoint = 100", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
@@ -205,6 +242,8 @@ bool StoreFile::prepare() {
     const char* erase = "DELETE FROM settings WHERE key = ?1";
     int rc = sqlite3_prepare_v3(db_, put, -1, SQLITE_PREPARE_PERSISTENT, &put_, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db_, erase, -1, SQLITE_PREPARE_PERSISTENT, &erase_, nullptr);
+    // A plain error here is our own statement refused by the file's table: not our shape.
+    if (rc == SQLITE_ERROR) return fail(SQLITE_CORRUPT, std::string("the settings table has another shape: ") + sqlite3_errmsg(db_));
     return rc == SQLITE_OK || fail(rc);
 }
 

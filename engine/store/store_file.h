@@ -1,7 +1,7 @@
 #pragma once
 // The settings file on disk: one SQLite database, one row per key. Each write is its
-// own transaction, committed with a full sync, so it has reached the disk when the call
-// returns and a process killed at any moment leaves every finished write behind.
+// own transaction, committed to the write-ahead log when the call returns, so a process
+// killed at any moment leaves every finished write behind.
 
 #include <functional>
 #include <map>
@@ -22,8 +22,10 @@ class StoreFile {
 public:
     enum class Opened {
         Ok,
-        Damaged,  // not a settings file, corrupt, unreadable or unwritable: to be moved aside
-        Busy,     // another process holds it: leave it alone
+        Damaged,      // really damaged (not a database, corrupt, not ours): to be moved aside
+        Busy,         // another process holds it: leave it alone
+        Unavailable,  // healthy or unknown, but cannot be opened or written here (permissions,
+                      // too many open files, a full disk, a directory in its place): leave it alone
     };
 
     StoreFile() = default;
@@ -37,6 +39,10 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     // Why the last open or write failed.
     const std::string& error() const { return error_; }
+
+    // Whatever rows can still be read from the file at `path`, opened read-only and
+    // changed in no way (no log replayed into it); stops at the first unreadable page.
+    static void salvage(const std::string& path, StoreRows& rows);
 
     bool put(std::string_view key, const StoreValue& value);
     bool erase(std::string_view key);

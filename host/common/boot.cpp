@@ -17,6 +17,7 @@
 #include "engine/core/trace.h"
 #include "engine/files/file_system.h"
 #include "engine/net/http_client.h"
+#include "engine/net/transfer_loop.h"
 #include "engine/store/store.h"
 #include "host/common/game_entry.h"
 #include "host/demo/demo.h"
@@ -40,8 +41,16 @@ Boot::Boot(const Options& options, const std::string& exeDir, bool headless)
     : options_(options), headless_(headless) {
     FileSystem& files = FileSystem::instance();
     files.setAssetRoot(options.assetsDir.empty() ? exeDir + "/assets" : options.assetsDir);
-    if (!options.dataDir.empty()) files.setWritableDir(options.dataDir);
+    // Absolute, so the paths stored for downloaded images name the files wherever the
+    // game reads them from (a relative stored path is never loaded).
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::absolute(options.dataDir, ec);
+        files.setWritableDir(ec ? options.dataDir : dir.string());
+    }
     Store::instance().open(files.writablePath(Store::kFileName));
+    // 0 leaves each transfer the engine's own time-out.
+    TransferLoop::instance().setTotalTimeoutOverride(options.netTimeout);
 
     unsigned seed = options.seedGiven ? options.seed : (headless ? 1u : static_cast<unsigned>(std::time(nullptr)));
     Random::seed(seed);

@@ -14,5 +14,7 @@ std::string gameAutoplayScript();
 // reason, when the start scene is unknown.
 bool configureGame(const std::string& promoBaseUrl, const std::string& privacyUrl, const std::string& startScene,
                    std::string* error);
+// A scene class the game can run (the names --start and a script's `until` take).
+bool gameKnowsScene(const std::string& className);
 // The run is ending: whatever the game still has in flight is abandoned cleanly.
 void shutdownGame();

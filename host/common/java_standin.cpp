@@ -24,6 +24,7 @@ void JavaStandIn::openLink(const std::string& url) {
     log::info("open link: %s", url.c_str());
     Trace::event("open-url").str("url", url).emit();
     links_.push_back(url);
+    if (linkListener_) linkListener_(url);
 }
 
 void JavaStandIn::receive(const std::string& message) {

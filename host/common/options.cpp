@@ -32,7 +32,11 @@ const char* usageText() {
     return "usage: runway-dreams [--headless] [--seed N] [--data-dir DIR] [--assets DIR]\n"
            "                     [--script FILE] [--trace FILE] [--start SCENE] [--autoplay]\n"
            "                     [--capture-dir DIR] [--host-delay SECONDS] [--promo-url URL]\n"
-           "                     [--privacy-url URL] [--record FILE] [--check-assets] [--demo]\n";
+           "                     [--net-timeout SECONDS] [--privacy-url URL] [--record FILE]\n"
+           "                     [--check-assets] [--demo]\n"
+           "  --net-timeout S  the total time-out of every HTTP request and download\n"
+           "                   (default: the engine's). Headless, the network takes no virtual\n"
+           "                   time: each frame waits for the transfers out to finish.\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string* error) {
@@ -78,6 +82,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.captureDir) || o.captureDir.empty()) return fail("--capture-dir takes a directory");
         } else if (a == "--promo-url") {
             if (!value(o.promoUrl)) return fail("--promo-url takes an address");
+        } else if (a == "--net-timeout") {
+            if (!value(v) || !toSeconds(v, o.netTimeout) || o.netTimeout <= 0) {
+                return fail("--net-timeout takes seconds above 0, up to 3600");
+            }
         } else if (a == "--privacy-url") {
             if (!value(o.privacyUrl)) return fail("--privacy-url takes an address");
         } else if (a == "--record") {

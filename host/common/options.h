@@ -22,6 +22,7 @@ struct Options {
     std::string captureDir;
     double hostDelay = 1.0;
     std::string promoUrl;
+    double netTimeout = 0.0;  // total time-out of every transfer; 0: the engine's
     std::string privacyUrl;
     std::string recordFile;
     bool help = false;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 
@@ -16,10 +17,14 @@
 #include "engine/core/random.h"
 #include "engine/render/exact_fit.h"
 #include "engine/render/render_service.h"
+#include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
 #include "host/common/boot.h"
 #include "host/common/feed.h"
 #include "host/desktop/ad_overlay.h"
+#include "host/desktop/frame_pacer.h"
+#include "host/desktop/link_opener.h"
 #include "host/desktop/recorder.h"
 
 namespace loom::host {
@@ -38,16 +43,17 @@ public:
     ~Window();
     bool open(std::string* error);
     int run();
+    // The picture's size in pixels: what the game's view stretches its design area over.
     Size pixelSize() const {
-        int w = 640, h = 960;
-        if (window_) SDL_GetWindowSize(window_, &w, &h);
-        return {static_cast<float>(w), static_cast<float>(h)};
+        Letterbox box = picture();
+        return {static_cast<float>(box.width), static_cast<float>(box.height)};
     }
 
 private:
     void pollEvents();
     void onWindowEvent(const SDL_WindowEvent& e);
-    Vec2 designPoint(int x, int y) const;
+    Letterbox picture() const;
+    void fitToPicture();
     void queueTouch(TouchKind kind, int x, int y);
     void deliverOne();
     void pace();
@@ -60,7 +66,8 @@ private:
     std::deque<Input> inputs_;
     bool mouseDown_ = false;
     bool minimised_ = false;
-    Uint64 nextFrame_ = 0;
+    FramePacer pacer_{SDL_GetPerformanceFrequency(), 30};
+    LinkOpener links_;
 };
 
 Window::~Window() {
@@ -77,7 +84,10 @@ bool Window::open(std::string* error) {
     // Portrait, two thirds as wide as high, fitted to the display.
     int h = 960;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) h = std::min(h, usable.h * 9 / 10);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        h = std::min({h, usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 2});
+        h = std::max(h, 240);
+    }
     int w = h * 2 / 3;
     window_ = SDL_CreateWindow("Runway Dreams Atelier", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE);
@@ -93,7 +103,13 @@ bool Window::open(std::string* error) {
     }
     RenderService::instance().setRenderer(renderer_);
     RenderService::instance().setDrawEveryFrame(true);
-    installAdOverlay(*renderer_, boot_.java());
+    // The next screen's images decode on workers while the fade's first half runs;
+    // a photo is encoded on a worker and its completion comes once the file is whole.
+    TextureCache::instance().setDecodePolicy(DecodePolicy::Background);
+    ScreenCapture::instance().setCompleteInDrawFrame(false);
+    installAdOverlay(*renderer_, boot_.java(), links_);
+    boot_.java().setLinkListener([this](const std::string& url) { links_.open(url); });
+    fitToPicture();
     if (!options_.recordFile.empty()) {
         unsigned seed = static_cast<unsigned>(Random::state() >> 16);
         if (!recorder_.open(options_.recordFile, options_.seedGiven ? options_.seed : seed, options_.hostDelay, error))
@@ -102,15 +118,30 @@ bool Window::open(std::string* error) {
     return true;
 }
 
-Vec2 Window::designPoint(int x, int y) const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    ExactFit fit{{static_cast<float>(w), static_cast<float>(h)}};
-    return scriptPrecision(fit.toDesign({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}));
+Letterbox Window::picture() const {
+    int w = 640, h = 960;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return Letterbox::fit(w, h);
+}
+
+// The game's view covers the picture, not the window; the banner the stand-in reports
+// is 80 design points of it.
+void Window::fitToPicture() {
+    Letterbox box = picture();
+    if (View* v = currentView()) v->setFrameSize(static_cast<float>(box.width), static_cast<float>(box.height));
+    boot_.java().setBannerPixels(static_cast<int>(std::lround(80.0 * box.height / kDesignHeight)));
 }
 
 void Window::queueTouch(TouchKind kind, int x, int y) {
-    Input in{false, kind, designPoint(x, y)};
+    Letterbox box = picture();
+    Vec2 at;
+    if (kind == TouchKind::Down) {
+        // A press in the bars reaches nothing.
+        if (!box.toDesign(x, y, at)) return;
+    } else {
+        at = box.toDesignClamped(x, y);
+    }
+    Input in{false, kind, scriptPrecision(at)};
     // Moves between two frames come to one: the finger's latest place.
     if (kind == TouchKind::Move && !inputs_.empty() && !inputs_.back().isBack &&
         inputs_.back().kind == TouchKind::Move) {
@@ -123,9 +154,7 @@ void Window::queueTouch(TouchKind kind, int x, int y) {
 void Window::onWindowEvent(const SDL_WindowEvent& e) {
     Application* app = boot_.app();
     switch (e.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (View* v = currentView()) v->setFrameSize(static_cast<float>(e.data1), static_cast<float>(e.data2));
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: fitToPicture(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!minimised_ && app) app->enteredBackground();
             minimised_ = true;
@@ -134,7 +163,7 @@ void Window::onWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SHOWN:
             if (minimised_ && app) app->enteringForeground();
             minimised_ = false;
-            nextFrame_ = SDL_GetTicks64();
+            pacer_.restart();
             break;
         default: break;
     }
@@ -147,7 +176,7 @@ void Window::pollEvents() {
             case SDL_QUIT: Director::instance().end(0); break;
             case SDL_WINDOWEVENT: onWindowEvent(e.window); break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_ && picture().contains(e.button.x, e.button.y)) {
                     mouseDown_ = true;
                     queueTouch(TouchKind::Down, e.button.x, e.button.y);
                 }
@@ -189,15 +218,25 @@ void Window::deliverOne() {
 }
 
 void Window::pace() {
-    const Uint64 step = static_cast<Uint64>(Director::instance().frameInterval() * 1000.0);
-    Uint64 now = SDL_GetTicks64();
-    if (nextFrame_ == 0 || now > nextFrame_ + 250) nextFrame_ = now;
-    nextFrame_ += step;
-    if (nextFrame_ > now) SDL_Delay(static_cast<Uint32>(nextFrame_ - now));
+    const Uint64 perSecond = SDL_GetPerformanceFrequency();
+    Uint64 due = pacer_.next(SDL_GetPerformanceCounter());
+    // Sleep to within a millisecond of the frame, then wait out the rest.
+    for (;;) {
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= due) break;
+        Uint64 ms = (due - now) * 1000 / perSecond;
+        if (ms > 1) {
+            SDL_Delay(static_cast<Uint32>(ms - 1));
+        } else {
+            SDL_Delay(0);
+        }
+    }
 }
 
 int Window::run() {
     Director& d = Director::instance();
+    pacer_ = FramePacer(SDL_GetPerformanceFrequency(),
+                        static_cast<uint64_t>(std::max(1L, std::lround(1.0 / d.frameInterval()))));
     while (!d.hasEnded()) {
         pollEvents();
         if (d.hasEnded()) break;
@@ -207,8 +246,11 @@ int Window::run() {
         }
         deliverOne();
         d.stepFrame();
+        links_.reap();
         pace();
     }
+    // A photo still being encoded is finished before the window goes.
+    ScreenCapture::instance().finishEncoding();
     recorder_.finish(Clock::frame());
     return d.exitStatus();
 }

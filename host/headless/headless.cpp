@@ -1,5 +1,8 @@
 #include "host/headless/headless.h"
 
+#include <SDL.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,8 +14,11 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/files/file_system.h"
+#include "engine/net/transfer_loop.h"
 #include "engine/render/render_service.h"
+#include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
 #include "host/common/boot.h"
 #include "host/common/game_entry.h"
 #include "host/demo/demo.h"
@@ -23,6 +29,23 @@ namespace loom::host {
 namespace {
 
 constexpr double kIdleSeconds = 10.0;
+
+void stopOnSignal(int signal) { runner::requestStop(signal); }
+
+// `timeout` and a cancelled CI job end a run with SIGTERM, a terminal with SIGINT: the
+// runner stops at the next frame and closes the trace. SDL must not take them first
+// (its video subsystem installs handlers that turn them into quit events nobody reads).
+void catchStopSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool gameScene(const std::string& name) { return gameKnowsScene(name); }
 
 bool readScript(const Options& o, runner::Script& script, std::string& error) {
     std::string text;
@@ -51,7 +74,8 @@ bool readScript(const Options& o, runner::Script& script, std::string& error) {
         name = "<idle>";
     }
     runner::ScriptError err;
-    auto parsed = runner::parseScript(text, name, &err);
+    // The demo's scenes are not the game's: only the game's names are checked.
+    auto parsed = runner::parseScript(text, name, &err, o.demo ? nullptr : &gameScene);
     if (!parsed) {
         error = err.text();
         return false;
@@ -63,6 +87,7 @@ bool readScript(const Options& o, runner::Script& script, std::string& error) {
 }  // namespace
 
 int runHeadless(const Options& options, const std::string& exeDir) {
+    catchStopSignals();
     runner::Script script;
     std::string error;
     if (!readScript(options, script, error)) {
@@ -78,9 +103,20 @@ int runHeadless(const Options& options, const std::string& exeDir) {
     log::setConsoleLevel(LogLevel::Warning);
     Audio::instance().setBackend(std::make_unique<RecordingBackend>());
     RenderService::instance().setDrawEveryFrame(false);
-    std::shared_ptr<Renderer> renderer = SdlRenderer::createHeadless();
-    if (!renderer) log::warning("no renderer: captures will fail");
-    RenderService::instance().setRenderer(renderer);
+    // The virtual clock does not run ahead of the network: each frame waits for it.
+    TransferLoop::instance().setSettleEachFrame(true);
+    // The GL context (tens of milliseconds and of megabytes) is opened by the first
+    // frame drawn, for a capture; a run that captures nothing never opens it.
+    RenderService::instance().setRendererFactory([]() -> std::shared_ptr<Renderer> {
+        std::shared_ptr<Renderer> made = SdlRenderer::createHeadless();
+        if (!made) log::warning("no renderer: captures will fail");
+        return made;
+    });
+    // Images are decoded only for what is drawn or tested pixel by pixel.
+    TextureCache::instance().setDecodePolicy(DecodePolicy::WhenNeeded);
+    // As in the window: a capture completes in the frame after its picture, so a
+    // recording of the window replays to the same trace.
+    ScreenCapture::instance().setCompleteInDrawFrame(false);
 
     std::string captureDir = options.captureDir.empty() ? FileSystem::instance().writableDir() : options.captureDir;
     if (!boot.launch(640.0f, 960.0f)) {
@@ -95,11 +131,14 @@ int runHeadless(const Options& options, const std::string& exeDir) {
         status = 2;
     } else if (end == runner::RunEnd::GameEnded) {
         status = Director::instance().exitStatus();
+    } else if (end == runner::RunEnd::Signalled) {
+        status = 128 + runner::stopSignal();
     }
+    ScreenCapture::instance().finishEncoding();
     if (options.checkAssets && !boot.reportMisses() && status == 0) status = 1;
     boot.shutdown();
+    RenderService::instance().setRendererFactory(nullptr);
     RenderService::instance().setRenderer(nullptr);
-    renderer.reset();
     return status;
 }
 

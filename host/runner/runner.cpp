@@ -1,6 +1,8 @@
 #include "host/runner/runner.h"
 
+#include <csignal>
 #include <cmath>
+#include <cstring>
 
 #include "engine/actions/action.h"
 #include "engine/bridge/host_bridge.h"
@@ -11,6 +13,23 @@
 #include "host/common/feed.h"
 
 namespace loom::runner {
+
+namespace {
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+std::string signalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "signal " + std::to_string(signal);
+    }
+}
+}  // namespace
+
+void requestStop(int signal) { g_stopSignal = signal; }
+int stopSignal() { return g_stopSignal; }
+void clearStop() { g_stopSignal = 0; }
 
 int framesFor(double seconds, double interval) {
     if (seconds <= 0.0 || interval <= 0.0) return 0;
@@ -29,7 +48,12 @@ void Runner::flushNotes() {
     pendingNotes_.clear();
 }
 
-void Runner::frame() { Director::instance().stepFrame(); }
+// A stop request lets no further frame run: the command in progress ends where it is.
+void Runner::frame() {
+    if (!stopping()) Director::instance().stepFrame();
+}
+
+bool Runner::stopping() const { return g_stopSignal != 0; }
 
 Node* Runner::resolvePath(const std::string& path) {
     Scene* scene = Director::instance().runningScene();
@@ -93,7 +117,7 @@ bool Runner::execute(const Command& c, std::string& why) {
     switch (c.op) {
         case Op::Wait: {
             int n = framesFor(c.seconds, d.frameInterval());
-            for (int i = 0; i < n && !d.hasEnded(); ++i) frame();
+            for (int i = 0; i < n && !d.hasEnded() && !stopping(); ++i) frame();
             return true;
         }
         case Op::Until: {
@@ -103,7 +127,7 @@ bool Runner::execute(const Command& c, std::string& why) {
                 return s && s->label() == c.scene && (!c.ready || !d.inTransition());
             };
             while (!reached()) {
-                if (d.hasEnded()) return true;
+                if (d.hasEnded() || stopping()) return true;
                 if (Clock::now() >= deadline) {
                     why = c.scene + (c.ready ? " was not ready" : " was not the running scene") + " within " +
                           Trace::number(c.seconds) + " s";
@@ -154,7 +178,7 @@ bool Runner::execute(const Command& c, std::string& why) {
 RunEnd Runner::run(std::string* error) {
     Director& d = Director::instance();
     for (const Command& c : script_.commands) {
-        if (d.hasEnded()) break;
+        if (d.hasEnded() || stopping()) break;
         std::string why;
         if (!execute(c, why)) {
             flushNotes();
@@ -164,6 +188,10 @@ RunEnd Runner::run(std::string* error) {
         }
     }
     flushNotes();
+    if (int signal = g_stopSignal) {
+        Trace::event("end").str("reason", "signal " + signalName(signal)).integer("signal", signal).emit();
+        return RunEnd::Signalled;
+    }
     bool ended = d.hasEnded();
     Trace::event("end").str("reason", ended ? "game ended" : "script done").emit();
     return ended ? RunEnd::GameEnded : RunEnd::ScriptDone;

@@ -15,7 +15,14 @@ struct RunnerConfig {
     std::string captureDir;  // where `capture FILE` writes
 };
 
-enum class RunEnd { ScriptDone, GameEnded, Error };
+enum class RunEnd { ScriptDone, GameEnded, Error, Signalled };
+
+// Asks the running script to stop at the next frame (safe inside a signal handler).
+void requestStop(int signal);
+// The signal that asked for the stop, 0 when none did.
+int stopSignal();
+// Forgets a stop request (tests).
+void clearStop();
 
 class Runner {
 public:
@@ -36,6 +43,7 @@ private:
     bool execute(const Command& c, std::string& why);
     bool point(const ScriptPoint& p, Vec2& out, std::string& why) const;
     void frame();
+    bool stopping() const;
     bool touch(int phase, Vec2 at);
     void flushNotes();
 

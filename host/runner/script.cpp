@@ -29,12 +29,21 @@ Words split(std::string_view line) {
     return w;
 }
 
+// Any finite decimal number; NaN, infinities and overflow are refused.
 bool parseNumber(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(s.c_str(), &end);
     if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// A span of virtual time: from 0 to one day.
+bool parseSeconds(const std::string& s, double& out) {
+    double v = 0;
+    if (!parseNumber(s, v) || v < 0 || v > kMaxScriptSeconds) return false;
     out = v;
     return true;
 }
@@ -68,6 +77,11 @@ bool parsePoint(const Words& w, size_t& i, ScriptPoint& p, std::string& why) {
         why = "a point is 'X Y' or '@path'";
         return false;
     }
+    if (std::fabs(x) > kMaxScriptCoordinate || std::fabs(y) > kMaxScriptCoordinate) {
+        why = "a point's coordinates lie within " + std::to_string(static_cast<int>(kMaxScriptCoordinate)) +
+              " design points";
+        return false;
+    }
     p.at = {static_cast<float>(x), static_cast<float>(y)};
     i += 2;
     return true;
@@ -77,6 +91,7 @@ struct LineParser {
     const Words& w;
     Command& c;
     std::string& why;
+    SceneNameCheck knownScene;
 
     bool expectEnd(size_t i) {
         if (i == w.list.size()) return true;
@@ -85,8 +100,8 @@ struct LineParser {
     }
 
     bool wait() {
-        if (w.list.size() != 2 || !parseNumber(w.list[1], c.seconds) || c.seconds < 0) {
-            why = "wait takes one non-negative number of seconds";
+        if (w.list.size() != 2 || !parseSeconds(w.list[1], c.seconds)) {
+            why = "wait takes one number of seconds from 0 to 86400 (one day)";
             return false;
         }
         return true;
@@ -98,6 +113,10 @@ struct LineParser {
             return false;
         }
         c.scene = w.list[1];
+        if (knownScene && !knownScene(c.scene)) {
+            why = "until: no scene class named '" + c.scene + "'";
+            return false;
+        }
         c.seconds = 60.0;
         size_t i = 2;
         if (i < w.list.size() && w.list[i] == "ready") {
@@ -105,8 +124,8 @@ struct LineParser {
             ++i;
         }
         if (i < w.list.size() && w.list[i] == "within") {
-            if (i + 1 >= w.list.size() || !parseNumber(w.list[i + 1], c.seconds) || c.seconds < 0) {
-                why = "within takes a number of seconds";
+            if (i + 1 >= w.list.size() || !parseSeconds(w.list[i + 1], c.seconds)) {
+                why = "within takes a number of seconds from 0 to 86400 (one day)";
                 return false;
             }
             i += 2;
@@ -144,13 +163,13 @@ struct LineParser {
     }
 };
 
-bool parseLine(std::string_view raw, Command& c, std::string& why) {
+bool parseLine(std::string_view raw, Command& c, std::string& why, SceneNameCheck knownScene) {
     // The host command's JSON may hold '#': only a '#' at a word start begins a comment
     // outside it, so cut comments before splitting only for other commands.
     Words w = split(raw);
     if (w.list.empty()) return true;
     const std::string& verb = w.list[0];
-    LineParser p{w, c, why};
+    LineParser p{w, c, why, knownScene};
     if (verb == "wait") { c.op = Op::Wait; return p.wait(); }
     if (verb == "until") { c.op = Op::Until; return p.until(); }
     if (verb == "down") { c.op = Op::Down; return p.touch(); }
@@ -227,7 +246,8 @@ const char* opName(Op op) {
     return "?";
 }
 
-std::optional<Script> parseScript(std::string_view text, std::string file, ScriptError* error) {
+std::optional<Script> parseScript(std::string_view text, std::string file, ScriptError* error,
+                                  SceneNameCheck knownScene) {
     Script script;
     script.file = file;
     int lineNo = 0;
@@ -242,7 +262,7 @@ std::optional<Script> parseScript(std::string_view text, std::string file, Scrip
         c.line = lineNo;
         std::string why;
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        if (!parseLine(line, c, why)) {
+        if (!parseLine(line, c, why, knownScene)) {
             if (error) *error = {file, lineNo, why};
             return std::nullopt;
         }

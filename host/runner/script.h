@@ -43,8 +43,18 @@ struct ScriptError {
     std::string text() const;  // "file:line: message"
 };
 
-// Parses the whole text; the first bad line is reported.
-std::optional<Script> parseScript(std::string_view text, std::string file, ScriptError* error);
+// The longest wait or `within` a script may ask for: one day of virtual time.
+inline constexpr double kMaxScriptSeconds = 24.0 * 60.0 * 60.0;
+// Points lie far outside the screen beyond this (in design points, either sign).
+inline constexpr double kMaxScriptCoordinate = 100000.0;
+
+// Whether a name is a scene class the game knows (for `until`).
+using SceneNameCheck = bool (*)(const std::string& name);
+
+// Parses the whole text; the first bad line is reported. With `knownScene`, an `until`
+// naming no scene class is an error too.
+std::optional<Script> parseScript(std::string_view text, std::string file, ScriptError* error,
+                                  SceneNameCheck knownScene = nullptr);
 
 // "wait" etc.
 const char* opName(Op op);

@@ -114,7 +114,7 @@ TEST_F(Banner, ABannerKnownAlreadyIsAppliedByLoadBannerAd) {
 }
 
 TEST_F(Banner, HeightsThatWouldLeaveNothingToSeeKeepTheSceneWhole) {
-    for (int height : {0, -48, 960, 961, 5000}) {
+    for (int height : {0, -48, 480, 900, 960, 961, 5000}) {
         SCOPED_TRACE(height);
         screen()->setScaleY(1.0f);
         settings::scaleY.set(true);

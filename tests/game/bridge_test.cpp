@@ -341,13 +341,13 @@ TEST_F(MessageBridge, ABannerHeightIsStoredLoggedAndAnsweredWithHideAdWithoutCal
 }
 
 TEST_F(MessageBridge, ABundleIdThatIsNotAHeightIsIgnoredWithALogLine) {
-    listen("AdSelectors", "returnFromAD", receiver("ad"));
+    listen("bannerSel", "returnFromBanner", receiver("banner"));
     // Only a whole decimal number that fits an integer is a height.
     const char* bundles[] = {R"("loadADMob")", R"("")",         R"("abc96")", R"("99999999999")",
                              R"("-99999999999")", R"(null)", R"({"h":"96"})"};
     for (const char* bundle : bundles) {
         size_t from = trace.lines().size();
-        fromHost("returnFromAD", std::string(R"({"bundleid":)") + bundle + "}");
+        fromHost("returnFromBanner", std::string(R"({"bundleid":)") + bundle + "}");
         std::vector<std::string> effects = effectsSince(from);
         ASSERT_EQ(effects.size(), 1u) << bundle << ": " << ::testing::PrintToString(effects);
         EXPECT_EQ(effects[0].substr(0, 4), "log ") << bundle;
@@ -358,6 +358,69 @@ TEST_F(MessageBridge, ABundleIdThatIsNotAHeightIsIgnoredWithALogLine) {
     EXPECT_FALSE(Store::instance().has("scaleY"));
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(MessageBridge, OnlyHeightsUnderHalfTheSceneAreTaken) {
+    struct Case {
+        const char* bundle;  // the JSON value of "bundleid"
+        float framePixelsHigh;
+        bool taken;
+    } cases[] = {
+        {R"("48")", 960.0f, true},
+        {R"("479")", 960.0f, true},    // just under half
+        {R"("480")", 960.0f, false},   // half the scene
+        {R"("900")", 960.0f, false},   // would draw the level in a 60-pixel strip
+        {R"("0")", 960.0f, false},
+        {R"("-50")", 960.0f, false},
+        {R"("12px")", 960.0f, false},
+        {R"(" 12")", 960.0f, false},
+        {R"(48)", 960.0f, false},      // an integer: the host sends heights as strings
+        {R"("48")", 0.0f, false},      // a scene without a height
+    };
+    listen("bannerSel", "returnFromBanner", receiver("banner"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bundle) + " on " + std::to_string(c.framePixelsHigh));
+        setCurrentView(std::make_unique<View>("thisGame", 640.0f, c.framePixelsHigh));
+        Store::instance().remove("adData");
+        Store::instance().remove("scaleY");
+        clearSent();
+        size_t from = trace.lines().size();
+        fromHost("returnFromBanner", std::string(R"({"bundleid":)") + c.bundle + "}");
+        EXPECT_EQ(Store::instance().has("adData"), c.taken);
+        EXPECT_EQ(Store::instance().has("scaleY"), c.taken);
+        EXPECT_EQ(sent().size(), c.taken ? 1u : 0u);
+        if (!c.taken) {
+            std::vector<std::string> effects = effectsSince(from);
+            ASSERT_EQ(effects.size(), 1u) << ::testing::PrintToString(effects);
+            EXPECT_EQ(effects[0].substr(0, 4), "log ");
+        }
+    }
+    frames(3);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(MessageBridge, OnlyTheBannersReplyCarriesAHeight) {
+    // Any other registered message keeps its "bundleid" as a parameter like any other.
+    for (const char* name : {"onCloseReturn", "returnFromAD", "somethingElse"}) {
+        SCOPED_TRACE(name);
+        journal().clear();
+        NDKHelper::ClearSelectors();
+        listen("AdSelectors", name, receiver(name));
+        Store::instance().remove("adData");
+        Store::instance().remove("scaleY");
+        clearSent();
+        fromHost(name, R"({"bundleid":"50"})");
+        frames(1);
+        EXPECT_FALSE(Store::instance().has("adData"));
+        EXPECT_FALSE(Store::instance().has("scaleY"));
+        EXPECT_TRUE(sent().empty());
+        ASSERT_EQ(whoHeard(), std::vector<std::string>{name});
+        auto* params = dynamic_cast<Dictionary*>(journal()[0].params.get());
+        ASSERT_NE(params, nullptr);
+        auto* bundle = dynamic_cast<String*>(params->get("bundleid"));
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(bundle->value(), "50");
+    }
 }
 
 // --- messages to Java -----------------------------------------------------------------

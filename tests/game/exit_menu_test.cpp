@@ -17,6 +17,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/menu.h"
 #include "game/support/promo_server.h"
+#include "engine/net/transfer_loop.h"
 #include "promo/exitMenu.h"
 #include "promo/loadAd.h"
 #include "shell/ScreenFactory.h"
@@ -353,3 +354,85 @@ INSTANTIATE_TEST_SUITE_P(ExitDialog, BadExitReply,
                          ::testing::Values(std::pair{"404", false}, std::pair{"500", false},
                                            std::pair{"never", false}, std::pair{"garbage", true},
                                            std::pair{"truncated", false}, std::pair{"oversized", true}));
+
+// --- the gate as the dialog found it --------------------------------------------------
+
+struct GateCase {
+    const char* name;
+    bool levelClosesGate;  // the level closed the gate for a step of its own before the back key
+    bool reopenQuickly;    // opened again within 0.5 s of the close
+    bool gateOpenAfter;
+};
+
+class DialogGate : public ExitDialog, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(DialogGate, ClosingGivesTheGateBackAsItWasFound) {
+    const GateCase& c = GetParam();
+    DialogScreen* screen = enter();
+    exitMenu* dialog = screen->dialog;
+    advanceTo(3.5);
+    ASSERT_TRUE(gateOpen());
+    if (c.levelClosesGate) screen->disableSceneTouch();  // a capture, say
+    back();
+    ASSERT_TRUE(dialog->isOpen());
+    advance(0.5);
+    back();
+    ASSERT_FALSE(dialog->isOpen());
+    if (c.reopenQuickly) {
+        advance(0.2);
+        back();
+        ASSERT_TRUE(dialog->isOpen());
+        advance(0.6);
+        EXPECT_FALSE(gateOpen()) << "the first close's pending open still fired";
+        back();
+    }
+    advance(0.6);
+    EXPECT_EQ(gateOpen(), c.gateOpenAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitDialog, DialogGate,
+                         ::testing::Values(GateCase{"OpenGate", false, false, true},
+                                           GateCase{"ClosedByTheLevel", true, false, false},
+                                           GateCase{"OpenGateReopened", false, true, true},
+                                           GateCase{"ClosedByTheLevelReopened", true, true, false}),
+                         [](const ::testing::TestParamInfo<GateCase>& p) { return std::string(p.param.name); });
+
+// A server that accepts and never answers: with the exit image on disk the screen still
+// gets its one layout and one back key within 3 s of its entry.
+TEST_F(ExitDialog, AStalledServerGivesTheDefaultLayoutWithinThreeSeconds) {
+    downloadEverything();
+    HttpClient::instance().setTotalTimeout(30.0);  // the engine's own, not the suite's short one
+    useServer("never");
+    double entry = now();
+    exitMenu* dialog = enter()->dialog;
+    EXPECT_EQ(dialog->layoutFile(), "");
+    size_t out = HttpClient::instance().pendingCount();
+    advanceTo(entry + 2.9);
+    EXPECT_EQ(dialog->layoutFile(), "");
+    advanceTo(entry + 3.1);
+    EXPECT_EQ(dialog->layoutFile(), "exitMenu.csb");
+    EXPECT_EQ(EventDispatcher::instance().listenerCount(ListenerKind::Key), 1u);
+    EXPECT_EQ(HttpClient::instance().pendingCount(), out - 1) << "the request was not given up";
+    back();
+    EXPECT_TRUE(dialog->isOpen());
+    // Nothing builds a second layout later.
+    pumpUntil([] { return false; }, 0.5);
+    EXPECT_EQ(EventDispatcher::instance().listenerCount(ListenerKind::Key), 1u);
+}
+
+TEST_F(ExitDialog, TheExitConfigurationRequestIsBoundedToThreeSeconds) {
+    downloadEverything();
+    useServer("never");
+    enter();
+    // The loop gives the request the smaller of the client's bound and the dialog's own.
+    TransferRequest request;
+    request.totalTimeoutSeconds = 30.0;
+    request.timeoutCapSeconds = 3.0;
+    EXPECT_DOUBLE_EQ(TransferLoop::instance().effectiveTotalTimeout(request), 3.0);
+    TransferLoop::instance().setTotalTimeoutOverride(10.0);
+    EXPECT_DOUBLE_EQ(TransferLoop::instance().effectiveTotalTimeout(request), 3.0);
+    request.timeoutCapSeconds = 0.0;
+    EXPECT_DOUBLE_EQ(TransferLoop::instance().effectiveTotalTimeout(request), 10.0);
+    TransferLoop::instance().setTotalTimeoutOverride(0.0);
+    EXPECT_DOUBLE_EQ(TransferLoop::instance().effectiveTotalTimeout(request), 30.0);
+}

@@ -303,3 +303,57 @@ TEST_F(Interstitial, OnlyTheNewestScreenAnswersTheHost) {
 }
 
 }  // namespace
+
+// --- leaving a screen under its overlay -------------------------------------------------
+
+namespace {
+
+struct LeaveCase {
+    double leaveAt;     // seconds after the first screen was built
+    bool nextLoads;     // the next screen asks for an interstitial too
+    bool overlayUpAtLeave;
+};
+
+class LeavingUnderTheOverlay : public Interstitial, public ::testing::WithParamInterface<LeaveCase> {};
+
+}  // namespace
+
+// The host is slow: it never closes the ad. A screen left while its overlay is up must
+// not leave "isOnLoading" true for every later exit dialog; a next screen that loads
+// keeps its own true until its own overlay leaves.
+TEST_P(LeavingUnderTheOverlay, GivesTheLoadingFlagBack) {
+    const LeaveCase& c = GetParam();
+    AdScreen* first = openScreen();
+    Weak<AdScreen> firstAlive(first);
+    secondsUntil([&] { return now() - start_ >= c.leaveAt - 1e-9; });
+    EXPECT_EQ(first->loadingOverlay() != nullptr, c.overlayUpAtLeave);
+    EXPECT_EQ(settings::isOnLoading.get(), c.overlayUpAtLeave);
+
+    auto* scene = make<Scene>();
+    AdScreen* next = nullptr;
+    if (c.nextLoads) {
+        next = make<AdScreen>();
+        scene->addChild(next);
+    }
+    Director::instance().replaceScene(scene, 0.5);
+    clearSent();
+    // The fade ends and the first screen is destroyed.
+    ASSERT_LT(secondsUntil([&] { return firstAlive.get() == nullptr; }, 120.0), 120.0);
+    EXPECT_EQ(settings::isOnLoading.get(), c.nextLoads) << "right after the first screen went";
+    if (next) {
+        ASSERT_NE(next->loadingOverlay(), nullptr);
+        start_ = now();
+        EXPECT_LT(whenOverlayGone(next), 10.0);
+        EXPECT_FALSE(settings::isOnLoading.get());
+    }
+    // Nothing of the first screen's timers reaches the host after it has gone: the one
+    // load request is the next screen's.
+    size_t loads = 0;
+    for (const auto& m : sent()) loads += m.name == "loadAdMobInterstitial";
+    EXPECT_EQ(loads, c.nextLoads ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowHost, LeavingUnderTheOverlay,
+                         ::testing::Values(LeaveCase{1.0, true, true}, LeaveCase{3.6, true, true},
+                                           LeaveCase{6.5, true, false}, LeaveCase{1.0, false, true},
+                                           LeaveCase{3.6, false, true}, LeaveCase{6.5, false, false}));

@@ -16,6 +16,7 @@ TEST_F(Launch, OverAMutedGateClosedStoreStartsWithMusicOnAndTheGateOpen) {
     settings::soundState.set(false);
     settings::touchState.set(false);
     settings::bannerAllowed.set(true);
+    settings::isOnLoading.set(true);  // the last run was killed under a loading overlay
     trace.lines();  // the writes above are not part of the launch
     size_t before = trace.of("store").size();
 
@@ -36,9 +37,11 @@ TEST_F(Launch, OverAMutedGateClosedStoreStartsWithMusicOnAndTheGateOpen) {
     std::vector<std::string> expected{"scaleY", "adData", "soundState", "effectState", "firstStart", "touchState",
                                       "bannerAllowed", "useCase", "load", "show"};
     // Every screen's base opens the gate as it is built; the launch values follow.
-    ASSERT_GE(keys.size(), expected.size() + 1);
-    EXPECT_EQ(keys.back(), "isAdLoaded");
-    std::vector<std::string> policy(keys.end() - 1 - static_cast<long>(expected.size()), keys.end() - 1);
+    ASSERT_GE(keys.size(), expected.size() + 2);
+    EXPECT_EQ(keys[keys.size() - 2], "isAdLoaded");
+    EXPECT_EQ(keys.back(), "isOnLoading");
+    EXPECT_FALSE(settings::isOnLoading.get());
+    std::vector<std::string> policy(keys.end() - 2 - static_cast<long>(expected.size()), keys.end() - 2);
     EXPECT_EQ(policy, expected);
 }
 

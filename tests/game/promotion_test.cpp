@@ -274,3 +274,120 @@ TEST_F(Promotions, ImageDownloadsTakeOnlyWebAddressesAndPlainFileNames) {
     EXPECT_FALSE(Promotion::instance()->busy());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(scratchDir()).parent_path() / "escaped.png"));
 }
+
+// One image fails and the others arrive: the failure drops only what its own batch was
+// for, by loader id, never by the order the failures come in.
+struct SingleFailure {
+    const char* variant;
+    bool exitKept;   // "rulesExitMetaResponce" and "downloadExitImageComplete"
+    bool startKept;  // "rulesMetaResponce"
+    const char* missing;
+};
+
+class OneFailingBatch : public loom::testing::PromoGameTest,
+                        public ::testing::WithParamInterface<SingleFailure> {};
+
+TEST_P(OneFailingBatch, ClearsTheKeysOfItsOwnLoaderOnly) {
+    const SingleFailure& c = GetParam();
+    useServer(c.variant);
+    splashReset();
+    Promotion::instance()->callForLinks();
+    ASSERT_TRUE(pumpUntil([] { return !Promotion::instance()->busy(); }));
+
+    EXPECT_EQ(settings::downloadExitImageComplete.get(), c.exitKept);
+    EXPECT_EQ(settings::rulesExitMetaResponce.get() != "NULL", c.exitKept);
+    EXPECT_EQ(settings::rulesMetaResponce.get() != "NULL", c.startKept);
+    EXPECT_FALSE(settings::downloadAdImageComplete.get());
+    EXPECT_FALSE(settings::downloadThumbImageComplete.get());
+    EXPECT_FALSE(settings::laodingImages.get());
+    EXPECT_FALSE(std::filesystem::exists(FileSystem::instance().writablePath(c.missing)));
+    for (const char* name : {"exitImage.png", "adImage.png", "newImage.png"}) {
+        if (std::string(name) != c.missing) {
+            EXPECT_TRUE(std::filesystem::exists(FileSystem::instance().writablePath(name))) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Promotions, OneFailingBatch,
+                         ::testing::Values(SingleFailure{"img-404-exitImage", false, true, "exitImage.png"},
+                                           SingleFailure{"img-404-adImage", true, false, "adImage.png"},
+                                           SingleFailure{"img-garbage-adImage", true, false, "adImage.png"},
+                                           SingleFailure{"img-404-newImage", true, true, "newImage.png"}),
+                         [](const ::testing::TestParamInfo<SingleFailure>& p) {
+                             std::string name = p.param.variant;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_F(Promotions, ABatchStillRunningIsNotStartedAgain) {
+    useServer("img-never");
+    splashReset();
+    std::string image = server()->base("img-never") + "/images/exitImage.png";
+    Promotion::instance()->downloadImageFromUrl({image}, {"exitImage.png"}, "exitLoader");
+    Promotion::instance()->downloadImageFromUrl({image}, {"exitImage.png"}, "exitLoader");
+    EXPECT_EQ(requestedUrls("exitLoader").size(), 1u);
+    // Another loader id is a batch of its own.
+    Promotion::instance()->downloadImageFromUrl({image}, {"adImage.png"}, "promotionLoader");
+    EXPECT_EQ(requestedUrls("promotionLoader").size(), 1u);
+}
+
+// --- the size bound of a downloaded image --------------------------------------------
+
+struct ImageSize {
+    const char* variant;
+    bool kept;
+    const char* says;  // in the refusal's log line
+};
+
+class DownloadedImageSize : public loom::testing::PromoGameTest,
+                            public ::testing::WithParamInterface<ImageSize> {};
+
+TEST_P(DownloadedImageSize, IsCheckedFromTheHeaderBeforeAnyDecoding) {
+    const ImageSize& c = GetParam();
+    useServer(c.variant);
+    splashReset();
+    Promotion::instance()->callForLinks();
+    ASSERT_TRUE(pumpUntil([] { return !Promotion::instance()->busy(); }, 20.0));
+
+    std::string path = FileSystem::instance().writablePath("exitImage.png");
+    EXPECT_EQ(settings::downloadExitImageComplete.get(), c.kept);
+    EXPECT_EQ(std::filesystem::exists(path), c.kept);
+    EXPECT_EQ(settings::exitImagePath.get() == path, c.kept);
+    size_t refusals = 0;
+    for (const std::string& line : trace.of("log")) {
+        if (line.find("exitLoader failed") == std::string::npos) continue;
+        ++refusals;
+        EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    }
+    EXPECT_EQ(refusals, c.kept ? 0u : 1u);
+    // The other images are not blamed for it.
+    EXPECT_TRUE(std::filesystem::exists(FileSystem::instance().writablePath("adImage.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Promotions, DownloadedImageSize,
+    ::testing::Values(ImageSize{"size-400x400", true, ""}, ImageSize{"size-2048x2048", true, ""},
+                      ImageSize{"size-2049x2048", false, "2049 x 2048 pixels is above 2048 x 2048"},
+                      ImageSize{"size-2048x2049", false, "2048 x 2049 pixels is above 2048 x 2048"},
+                      ImageSize{"size-lie", false, "20000 x 20000 pixels is above 2048 x 2048"}),
+    [](const ::testing::TestParamInfo<ImageSize>& p) {
+        std::string name = p.param.variant;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST_F(Promotions, AnImageReplacedOnDiskIsCheckedAgainBeforeItIsShown) {
+    downloadEverything();
+    std::string path = settings::exitImagePath.get();
+    ASSERT_NE(Promotion::downloadedImage(path), nullptr);
+    TextureCache::instance().removeAll();
+    // Someone swaps in a file that declares a huge image.
+    static const unsigned char kHuge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H',
+                                          'D',  'R', 0,   0,   0x4E, 0x20, 0,    0,    0x4E, 0x20, 8, 6, 0, 0,
+                                          0,    0xE3, 0x70, 0x46, 0x39};
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kHuge, 1, sizeof kHuge, f);
+    std::fclose(f);
+    EXPECT_EQ(Promotion::downloadedImage(path), nullptr);
+}

@@ -45,6 +45,7 @@ std::vector<double> volumes(const std::string& trace) {
 const std::vector<std::string> kLaunchValues{
     "scaleY=false", "adData=0",   "soundState=true", "effectState=true", "firstStart=true", "touchState=true",
     "bannerAllowed=false", "useCase=2", "load=5", "show=1", "isAdLoaded=false",
+    "isOnLoading=false",
 };
 
 class HeadlessLaunch : public ::testing::Test {

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +19,12 @@ extern char** environ;
 
 namespace loom::testing {
 
-GameRun runGame(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env) {
+namespace {
+
+// Spawns the binary and collects its output; `poke`, when given, is called about every
+// 50 ms while the child runs (it may signal it).
+GameRun spawnGame(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env,
+                  const std::function<void(pid_t)>& poke) {
     GameRun run;
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return run;
@@ -64,7 +72,12 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& input, 
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
     char buf[4096];
-    while (open > 0 && poll(fds, 2, -1) > 0) {
+    for (;;) {
+        if (open == 0) break;
+        int ready = poll(fds, 2, poke ? 50 : -1);
+        if (ready < 0) break;
+        if (poke) poke(pid);
+        if (ready == 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
@@ -80,7 +93,24 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& input, 
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.killedBySignal = WIFSIGNALED(status);
     return run;
+}
+
+}  // namespace
+
+GameRun runGame(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env) {
+    return spawnGame(args, input, env, {});
+}
+
+GameRun runGameThenSignal(const std::vector<std::string>& args, int signal, const std::function<bool()>& ready) {
+    bool sent = false;
+    return spawnGame(args, {}, {}, [&](pid_t pid) {
+        if (!sent && ready()) {
+            ::kill(pid, signal);
+            sent = true;
+        }
+    });
 }
 
 std::string readFile(const std::string& path) {

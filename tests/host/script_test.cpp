@@ -85,6 +85,22 @@ TEST(RunnerScript, ErrorsNameTheFileAndLine) {
         {"capture ../x.png\n", 1, "inside the capture directory"},
         {"capture /tmp/x.png\n", 1, "inside the capture directory"},
         {"down 1 2 3\n", 1, "unexpected '3'"},
+        // Numbers out of range: the frame count of a huge wait would overflow, and an
+        // until that can never end would run for ever.
+        {"wait 1e9\n", 1, "wait takes"},
+        {"wait 86400.5\n", 1, "wait takes"},
+        {"wait nan\n", 1, "wait takes"},
+        {"wait inf\n", 1, "wait takes"},
+        {"wait -0.1\n", 1, "wait takes"},
+        {"wait 1e400\n", 1, "wait takes"},
+        {"until Splash within 1e300\n", 1, "within takes"},
+        {"until Splash within -1\n", 1, "within takes"},
+        {"until Splash ready within nan\n", 1, "within takes"},
+        {"tap nan 3\n", 1, "a point is"},
+        {"tap 1 -inf\n", 1, "a point is"},
+        {"tap 1e7 3\n", 1, "coordinates lie within"},
+        {"drag 0 0 1 1 -3\n", 1, "move count"},
+        {"wiggle 1 2 1e12\n", 1, "wiggle takes"},
     };
     for (const Case& c : cases) {
         ScriptError err;
@@ -94,6 +110,24 @@ TEST(RunnerScript, ErrorsNameTheFileAndLine) {
         EXPECT_NE(err.text().find("bad.script:" + std::to_string(c.line) + ": "), std::string::npos) << err.text();
         EXPECT_NE(err.message.find(c.says), std::string::npos) << c.text << " gave " << err.message;
     }
+}
+
+TEST(RunnerScript, RangesAcceptTheirBounds) {
+    Script s = parseOk("wait 86400\nwait 0\nuntil Splash within 86400\ntap -5 100000\n");
+    ASSERT_EQ(s.commands.size(), 4u);
+    EXPECT_DOUBLE_EQ(s.commands[0].seconds, 86400.0);
+    EXPECT_DOUBLE_EQ(s.commands[2].seconds, 86400.0);
+}
+
+TEST(RunnerScript, UntilNamesAKnownSceneClassWhenAskedTo) {
+    auto known = [](const std::string& name) { return name == "Splash" || name == "MainMenu"; };
+    ScriptError err;
+    EXPECT_TRUE(parseScript("until Splash\nuntil MainMenu ready\n", "s", &err, +known).has_value()) << err.text();
+    auto bad = parseScript("wait 1\nuntil NoSuchScene within 1e3\n", "s.script", &err, +known);
+    EXPECT_FALSE(bad.has_value());
+    EXPECT_EQ(err.text(), "s.script:2: until: no scene class named 'NoSuchScene'");
+    // Without a check (the engine demo's scenes), any name goes.
+    EXPECT_TRUE(parseScript("until NoSuchScene\n", "s", &err).has_value());
 }
 
 TEST(RunnerOptions, BadArgumentsAreRefusedWithAReason) {
@@ -109,6 +143,11 @@ TEST(RunnerOptions, BadArgumentsAreRefusedWithAReason) {
         {{"--autoplay", "--script", "a"}, "cannot be used together"},
         {{"--headless", "--record", "x"}, "--record"},
         {{"--trace"}, "--trace"},
+        {{"--net-timeout"}, "--net-timeout"},
+        {{"--net-timeout", "0"}, "--net-timeout"},
+        {{"--net-timeout", "-1"}, "--net-timeout"},
+        {{"--net-timeout", "nan"}, "--net-timeout"},
+        {{"--net-timeout", "4000"}, "--net-timeout"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -121,4 +160,8 @@ TEST(RunnerOptions, BadArgumentsAreRefusedWithAReason) {
     EXPECT_EQ(o->seed, 7u);
     EXPECT_DOUBLE_EQ(o->hostDelay, 0.5);
     EXPECT_TRUE(o->autoplay);
+    EXPECT_DOUBLE_EQ(o->netTimeout, 0.0);  // the engine's own
+    o = host::parseOptions({"--headless", "--net-timeout", "1.5"}, &error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_DOUBLE_EQ(o->netTimeout, 1.5);
 }

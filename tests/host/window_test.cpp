@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -172,5 +173,78 @@ TEST(Window, ClicksReachTheGameAndARecordingReplaysHeadlessToTheSameTrace) {
                               dir + "/replay", "--script", dir + "/rec.script", "--trace", dir + "/replay.jsonl"});
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(gameEvents(readFile(dir + "/replay.jsonl")), gameEvents(window));
+    std::filesystem::remove_all(dir);
+}
+
+// Resized to a landscape and to a tall shape, the picture keeps 2:3 centred between
+// bars: a click at the demo button's drawn centre presses it, a click in a bar reaches
+// nothing at all.
+TEST(Window, AResizedWindowKeepsThePicturesShapeAndClicksInTheBarsReachNothing) {
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup";
+    std::string dir = scratchDir("window-resize");
+    std::string display = ":" + std::to_string(270 + getpid() % 200);
+    Child xvfb({"Xvfb", display, "-screen", "0", "1200x1100x24", "-nolisten", "tcp"}, {});
+    ASSERT_TRUE(xvfb.started());
+    std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }, 10)) << "Xvfb did not start";
+
+    Child game({LOOM_GAME_BINARY, "--demo", "--seed", "5", "--data-dir", dir + "/win", "--trace", dir + "/window.jsonl"},
+               {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(game.started());
+    std::string id;
+    ASSERT_TRUE(waitFor([&] {
+        id = xdo(display, {"search", "--name", "Runway Dreams Atelier"});
+        return !id.empty();
+    }, 15)) << "no window";
+    id = id.substr(0, id.find('\n'));
+    // It opens within the desktop: at most 90% of its height.
+    std::string geometry = xdo(display, {"getwindowgeometry", id});
+    auto at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    int openedW = std::stoi(geometry.substr(at + 10));
+    int openedH = std::stoi(geometry.substr(geometry.find('x', at + 10) + 1));
+    EXPECT_LE(openedH, 1100 * 9 / 10);
+    EXPECT_NEAR(openedW * 3, openedH * 2, 3);
+
+    auto click = [&](int x, int y) {
+        xdo(display, {"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xdo(display, {"mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xdo(display, {"mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    struct Shape {
+        int w, h;
+        int buttonX, buttonY;  // the button's drawn centre, design (320, 120)
+        int barX, barY;
+    };
+    // 900 x 600: a 400 x 600 picture from x = 250; 400 x 1000: 400 x 600 from y = 200.
+    for (Shape s : {Shape{900, 600, 450, 525, 100, 300}, Shape{400, 1000, 200, 725, 200, 100}}) {
+        xdo(display, {"windowsize", id, std::to_string(s.w), std::to_string(s.h)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        click(s.barX, s.barY);
+        click(s.buttonX, s.buttonY);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(game.stop(SIGTERM), 0);
+
+    // Only the two button presses reached the game, each on the button.
+    std::string trace = readFile(dir + "/window.jsonl");
+    std::vector<std::string> downs;
+    for (const std::string& t : traceEvents(trace, "touch")) {
+        if (t.find("\"phase\":\"down\"") != std::string::npos) downs.push_back(t);
+    }
+    ASSERT_EQ(downs.size(), 2u) << trace;
+    for (const std::string& d : downs) {
+        double x = std::stod(d.substr(d.find("\"x\":") + 4));
+        double y = std::stod(d.substr(d.find("\"y\":") + 4));
+        EXPECT_NEAR(x, 320, 3) << d;
+        EXPECT_NEAR(y, 120, 3) << d;
+    }
+    auto sounds = traceEvents(trace, "sound");
+    EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(),
+                            [](const std::string& l) { return l.find("demo_tap") != std::string::npos; }),
+              2);
     std::filesystem::remove_all(dir);
 }

@@ -80,10 +80,10 @@ TEST_F(FrameAnimation, EmptyingTheCacheMidPlayDoesNotTakeTheFramesAway) {
     Weak<Texture> second(frames_[1]);
     Weak<Texture> unused(frames_[2]);
     TextureCache::instance().removeAll();
-    EXPECT_TRUE(unused.expired()) << "only the cache held it";
     EXPECT_FALSE(first.expired());
     ASSERT_FALSE(second.expired());
     frames(4);
+    EXPECT_TRUE(unused.expired()) << "only the cache held it: let go once the frame that emptied it is over";
     EXPECT_EQ(sprite_->texture(), second.get());
     EXPECT_EQ(second->width(), 11);
 }

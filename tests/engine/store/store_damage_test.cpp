@@ -1,5 +1,8 @@
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,11 +100,6 @@ const std::vector<Damage>& damages() {
              scribbleAfterFirstPage(p, 4);
          },
          true},
-        {"a directory in its place",
-         [](const std::string& p) {
-             fs::create_directory(p);
-             writeFile(p + "/inside", "x");
-         }},
     };
     return cases;
 }
@@ -206,22 +204,124 @@ TEST_F(StoreDamage, AStoreHeldByAnotherProcessIsLeftAloneAndSettingsStayInMemory
     for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
-TEST_F(StoreDamage, AFileTheGameMayNotWriteIsMovedAside) {
+// A healthy store that this run cannot open or write is never moved aside nor changed:
+// the player's progress is still there for the next run. Only real damage is moved.
+struct OpenFailure {
+    const char* kind;
+    std::function<void(const std::string& dir, const std::string& path)> before;  // in the test
+    std::function<void()> inChild;  // limits of the child run
+    bool changesFile;  // the real damage case: moved aside
+    int readsLevel;    // "cLevel" as the game reads it (-1: absent)
+    const char* says;  // in the one error line
+};
+
+TEST_F(StoreDamage, OnlyRealDamageMovesTheFileAsideAndAnyOtherFailureKeepsItAsItIs) {
+    const OpenFailure cases[] = {
+        {"too many open files", nullptr,
+         [] {
+             rlimit none{3, 3};  // stdin, stdout, stderr: not one descriptor more
+             ::setrlimit(RLIMIT_NOFILE, &none);
+         },
+         false, -1, "Too many open files"},
+        {"a settings file the process may not write",
+         [](const std::string&, const std::string& path) { ::chmod(path.c_str(), 0444); }, nullptr, false, 7,
+         "Permission denied"},
+        {"a read-only directory",
+         [](const std::string& dir, const std::string&) { ::chmod(dir.c_str(), 0555); }, nullptr, false, 7,
+         "cannot open"},
+        {"a full disk", nullptr,
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             rlimit small{0, 0};  // not one byte more in any file
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         false, 7, "cannot save"},
+        {"a real damaged file",
+         [](const std::string&, const std::string& path) {
+             // The table's pages overwritten: the header still names a database.
+             scribbleAfterFirstPage(path, 9);
+         },
+         nullptr, true, -1, "was damaged"},
+    };
+    for (const OpenFailure& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TearDown();
+        SetUp();
+        ::chmod(scratch("").c_str(), 0777);
+        std::string dir = scratch("data");
+        fs::create_directory(dir);
+        ::chmod(dir.c_str(), 0777);
+        std::string path = dir + "/settings.sqlite";
+        writeGoodStore(path);
+        ::chmod(path.c_str(), 0666);  // the child gives up root: the file is still its own to write
+        if (c.before) c.before(dir, path);
+        std::string bytes = readFile(path);
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename());
+
+        int status = runInChild([&] {
+            if (!loom::testing::dropRoot()) return kSkipped;
+            if (c.inChild) c.inChild();
+            logLines.clear();
+            Store store;
+            store.open(path);
+            int level = store.has("cLevel") ? store.getInt("cLevel") : -1;
+            store.setInt("adData", 90);  // a write that changes a value
+            bool keptInMemory = store.getInt("adData") == 90;
+            std::vector<std::string> said = errors();
+            bool onceNamed = said.size() == 1 && said[0].find(c.says) != std::string::npos;
+            if (!onceNamed) {
+                for (const std::string& e : said) std::fprintf(stderr, "error: %s\n", e.c_str());
+            }
+            return level == c.readsLevel && keptInMemory && onceNamed ? 0 : 1;
+        });
+        if (status == kSkipped) GTEST_SKIP() << "cannot give up root here";
+        EXPECT_EQ(status, 0);
+        ::chmod(dir.c_str(), 0777);
+        if (!c.changesFile) {
+            EXPECT_EQ(readFile(path), bytes) << "the file changed";
+            std::vector<std::string> after;
+            for (const auto& e : fs::directory_iterator(dir)) after.push_back(e.path().filename());
+            EXPECT_EQ(after, files);
+        } else {
+            EXPECT_TRUE(fs::exists(path + ".damaged-1"));
+        }
+    }
+}
+
+TEST_F(StoreDamage, WhatADamagedFileStillHoldsIsCarriedIntoTheFreshStore) {
+    // A log that no longer matches its file: the file's own rows are still readable.
     writeGoodStore(settingsPath());
-    ::chmod(scratch("").c_str(), 0777);
-    ::chmod(settingsPath().c_str(), 0444);
-    int status = runInChild([&] {
-        if (!loom::testing::dropRoot()) return kSkipped;
-        Store store;
-        bool fresh = store.open(settingsPath()) && !store.has("cLevel");
-        store.setBool("soundState", true);
-        return fresh && errors().size() == 1 ? 0 : 1;
-    });
-    if (status == kSkipped) GTEST_SKIP() << "cannot give up root here";
-    ASSERT_EQ(status, 0);
+    runSql(settingsPath(), "PRAGMA application_id = 7");  // then another program's
     Store store;
-    ASSERT_TRUE(store.open(settingsPath() + ".damaged-1"));
+    EXPECT_TRUE(store.open(settingsPath()));
+    EXPECT_TRUE(fs::exists(settingsPath() + ".damaged-1"));
     EXPECT_EQ(store.getInt("cLevel"), 7);
+    EXPECT_EQ(store.getString("key1"), std::string(200, 'b'));
+    store.close();
+    ASSERT_TRUE(store.open(settingsPath()));
+    EXPECT_EQ(store.getInt("cLevel"), 7) << "not written into the fresh file";
+}
+
+TEST_F(StoreDamage, WritingTheValueAlreadyStoredTouchesNothingOnDisk) {
+    Store store;
+    ASSERT_TRUE(store.open(settingsPath()));
+    store.setBool("touchState", true);
+    store.setInt("cLevel", 3);
+    auto logSize = [&] { return fs::exists(settingsPath() + "-wal") ? fs::file_size(settingsPath() + "-wal") : 0; };
+    auto before = logSize();
+    trace.clear();
+    store.setBool("touchState", true);
+    store.setInt("cLevel", 3);
+    EXPECT_EQ(logSize(), before);
+    EXPECT_EQ(trace.size(), 2u) << "the trace still shows both writes";
+    store.setInt("cLevel", 4);
+    EXPECT_GT(logSize(), before);
+    // An int 1 is not a bool true: a change of type is written.
+    store.setInt("touchState", 1);
+    store.close();
+    ASSERT_TRUE(store.open(settingsPath()));
+    EXPECT_EQ(store.getInt("cLevel"), 4);
 }
 
 struct NoFreshStore {

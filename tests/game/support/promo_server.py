@@ -20,6 +20,11 @@ configurations keep the prefix):
   badid          the exit configuration's ids are no application ids
   img-404, img-garbage, img-truncated, img-never
                  configurations as usual, the images misbehave that way
+  img-404-exitImage (or -adImage, -newImage, and the other modes)
+                 only that one image misbehaves
+  size-<W>x<H>   the exit image is a W x H PNG (2048x2048: the bound exactly)
+  size-lie       the exit image's header declares 20000 x 20000 over a few bytes of data
+  slow-<S>       every configuration and image answers after S seconds
 """
 
 import http.server
@@ -61,6 +66,29 @@ IMAGES = {
     "newImage.png": png(150, 150, lambda y: b"\x78\xc8\xff\xff" * 150),
 }
 GARBAGE = bytes((i * 37 + 11) % 256 for i in range(2048))
+SIZED = {}
+
+
+def sized_png(variant):
+    """The exit image of a size-<W>x<H> or size-lie variant, made once."""
+    if variant not in SIZED:
+        if variant == "size-lie":
+            SIZED[variant] = png_lying(20000, 20000)
+        else:
+            w, h = (int(n) for n in variant[len("size-"):].split("x"))
+            SIZED[variant] = png(w, h, lambda y: b"\x80\x40\xc0\xff" * w)
+    return SIZED[variant]
+
+
+def png_lying(width, height):
+    """A PNG whose header declares width x height over one row of data."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(b"\x00" * (1 + 4 * 64))) + chunk(b"IEND", b""))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -105,11 +133,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             _, variant, path = (path.split("/", 2) + [""])[:3]
             prefix = "/v/" + variant
         base = "http://%s%s" % (self.headers.get("Host", "127.0.0.1"), prefix)
+        if variant.startswith("slow-"):
+            time.sleep(float(variant[len("slow-"):]))
         if path in (EXIT_PATH, START_PATH):
             self.config(path, variant, base)
         elif path.startswith("images/") and path[len("images/"):] in IMAGES:
-            body = IMAGES[path[len("images/"):]]
-            if not (variant.startswith("img-") and self.misbehave(variant[len("img-"):], body)):
+            name = path[len("images/"):]
+            body = IMAGES[name]
+            if variant.startswith("size-") and name == "exitImage.png":
+                body = sized_png(variant)
+            mode, _, only = variant[len("img-"):].partition("-")
+            bad = variant.startswith("img-") and (not only or name == only + ".png")
+            if not (bad and self.misbehave(mode, body)):
                 self.reply(200, body)
         else:
             self.reply(404, b"no such path")
