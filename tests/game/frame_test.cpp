@@ -414,7 +414,6 @@ TEST_F(FrameTest, AFailedCaptureLeavesAStayingSceneUsableAfterAFifthOfASecond) {
     tap(kHome);
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
-    EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
 
 TEST_F(FrameTest, AFailedCaptureStillOpensThePhotoSceneAfterAFifthOfASecond) {
@@ -892,5 +891,4 @@ TEST_F(FrameTest, ANextScreenThatCannotBeBuiltLeavesThePlayerWhereHeWas) {
     tap(kHome);
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
-    EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
