@@ -39,6 +39,8 @@ public:
     bool drawEveryFrame() const { return everyFrame_; }
     // The next frame is drawn even when frames are not drawn every time.
     void requestDraw() { drawRequested_ = true; }
+    // Forgets a request no frame has served yet (a run or a test that ends before it).
+    void cancelDrawRequest() { drawRequested_ = false; }
 
     // Collects, sorts and draws the frame now; false without a renderer.
     bool drawNow();

@@ -320,7 +320,16 @@ TEST_F(ExitDialog, AReplyAfterTheScreenHasGoneFindsNothingToCall) {
     // The screen goes while its request is out.
     Director::instance().reset();
     EXPECT_EQ(HttpClient::instance().pendingCount(), out - 1);
+    // The server answers at once: had the request been left out, its reply would be
+    // stored and handed to the dialog that is gone.
+    auto exitReplies = [this] {
+        size_t n = 0;
+        for (const std::string& line : trace.of("store")) n += line.find("\"rulesExitMetaResponce\"") != std::string::npos;
+        return n;
+    };
+    size_t before = exitReplies();
     pumpUntil([] { return false; }, 0.3);
+    EXPECT_EQ(exitReplies(), before) << "the exit reply was taken after its screen had gone";
 }
 
 class BadExitReply : public ExitDialog, public ::testing::WithParamInterface<std::pair<const char*, bool>> {};

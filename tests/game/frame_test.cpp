@@ -338,6 +338,7 @@ TEST_P(EveryLevel, HomeLeadsToTheLevelMapWithoutTouchingTheStoredLevel) {
     tap(kHome);
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
+    EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(kLevelCases),

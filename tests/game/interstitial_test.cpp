@@ -102,7 +102,7 @@ TEST_F(Interstitial, BuildingAScreenCoversItAndAsksTheHostForAnAd) {
     EXPECT_EQ(overlay->contentSize(), (Size{640, 960})) << "the overlay image is in the pack";
     ASSERT_EQ(overlay->childCount(), 2u);
     // The strip under the bar's z, both at the bar position: the middle, 34 % of the height below it.
-    Vec2 barPos{320.0f, 480.0f - 960.0f * 0.34f};
+    Vec2 barPos{320.0f, 153.6f};
     for (Node* child : overlay->children()) EXPECT_EQ(child->position(), barPos);
     auto* bar = dynamic_cast<ProgressBar*>(overlay->children()[0]);
     ASSERT_NE(bar, nullptr);

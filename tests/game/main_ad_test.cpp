@@ -19,8 +19,9 @@ using namespace loom;
 
 namespace {
 
-// Takes the touches the gate lets through and the promotion does not cover, as the
-// main menu does.
+// Takes every touch the gate lets through. It does not look at "isAdShowing" itself (the
+// real menu does): whatever the promotion or the policy box covers must be taken by the
+// panel, before the menu is asked.
 class MenuScreen : public loadAd {
 public:
     static MenuScreen* create() { return createScreen<MenuScreen>(); }
@@ -28,7 +29,7 @@ public:
     bool init() {
         auto* listener = make<TouchListener>();
         listener->onBegan = [this](const Touch&) {
-            if (!isSceneTouchEnable() || settings::isAdShowing.get()) return false;
+            if (!isSceneTouchEnable()) return false;
             ++accepted;
             return true;
         };

@@ -211,11 +211,27 @@ TEST_F(SoundButton, AHiddenButtonCannotBeTappedAndShowingItBringsItBack) {
 
 TEST_F(SoundButton, ShowingOrHidingBeforeTheButtonExistsDoesNothing) {
     settings::soundState.set(true);
-    Music music;
-    music.hideSoundBtn();
-    music.showSoundBtn();
-    EXPECT_EQ(music.soundMenu(), nullptr);
-    EXPECT_EQ(music.noteParticles(), nullptr);
+    Scene* scene = make<Scene>();
+    auto* screen = make<SoundScreen>();
+    scene->addChild(screen);
+    runFirst(scene);
+    audio().clearCalls();
+
+    // Asked before the button is made: nothing is made, sounded or remembered.
+    screen->hideSoundBtn();
+    screen->showSoundBtn();
+    screen->hideSoundBtn();
+    EXPECT_EQ(screen->soundMenu(), nullptr);
+    EXPECT_EQ(screen->noteParticles(), nullptr);
+    EXPECT_TRUE(audio().calls().empty());
+    EXPECT_TRUE(settings::soundState.get());
+
+    // The button made afterwards starts shown and answers, whatever was asked before.
+    screen->addSoundButton(kButton, screen);
+    ASSERT_NE(screen->soundMenu(), nullptr);
+    EXPECT_TRUE(screen->soundMenu()->isVisible());
+    press();
+    EXPECT_FALSE(settings::soundState.get());
 }
 
 TEST_F(SoundButton, WorksWhileTheGateIsClosedAndTakesItsTouchBeforeTheScreen) {
@@ -239,11 +255,11 @@ TEST_F(SoundButton, WorksWhileTheGateIsClosedAndTakesItsTouchBeforeTheScreen) {
 
 TEST_F(SoundButton, ADelayedEffectKeepsItsOwnCopyOfTheName) {
     SoundScreen* screen = openScreen();
-    {
-        std::string name = std::string("allPubSounds/") + "Lumen_Kite.mp3";
-        screen->playEffectWithDelay(name, 0.5f, screen);
-    }
-    std::string clobber(27, 'x');  // may take over the freed name's memory
+    // The caller's string is overwritten in place (same length, same buffer) right after
+    // the call: a service that kept a reference or a pointer would play the x's.
+    std::string name = std::string("allPubSounds/") + "Lumen_Kite.mp3";
+    screen->playEffectWithDelay(name, 0.5f, screen);
+    name.assign(name.size(), 'x');
     audio().clearCalls();
 
     advance(0.4);
@@ -252,7 +268,6 @@ TEST_F(SoundButton, ADelayedEffectKeepsItsOwnCopyOfTheName) {
     ASSERT_EQ(audio().calls().size(), 1u);
     EXPECT_EQ(audio().calls()[0].op, "playEffect");
     EXPECT_EQ(audio().calls()[0].sound.name, "allPubSounds/Lumen_Kite.mp3");
-    EXPECT_EQ(clobber, std::string(27, 'x'));
 }
 
 TEST_F(SoundButton, ADelayedEffectWhoseNodeLeftBeforeTheDelayNeverPlays) {

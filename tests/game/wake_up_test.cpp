@@ -124,6 +124,13 @@ protected:
     }
 
     int effects() { return static_cast<int>(effectsPlayed(audio()).size()); }
+    // Whether an effect of that name is still sounding (playing or paused).
+    bool sounding(const std::string& name) {
+        for (const std::string& s : audio().soundingEffects()) {
+            if (s == name) return true;
+        }
+        return false;
+    }
     ParticleSystem* clickBurst() { return particlesFrom(runningLayer(), "particles/click.plist"); }
     bool lastTouchClaimed() {
         auto touches = trace.of("touch");
@@ -148,6 +155,16 @@ protected:
 }  // namespace
 
 // --- the phases ------------------------------------------------------------------------
+TEST_F(WakeUpLevel, TappingTheClockSilencesTheAlarmsLoop) {
+    ringing();
+    advance(0.1);
+    ASSERT_TRUE(sounding("alarm-clock.mp3")) << "the alarm should be ringing";
+    tapAt(kClock);
+    EXPECT_FALSE(sounding("alarm-clock.mp3")) << "the alarm rings on after the tap";
+    advance(2.0);
+    EXPECT_FALSE(sounding("alarm-clock.mp3"));
+}
+
 
 TEST_F(WakeUpLevel, EveryPhaseOpensAtItsTimeAfterTheStepBefore) {
     GamePlaySceneWakeUp& l = level();
@@ -203,9 +220,11 @@ TEST_F(WakeUpLevel, TheNinetySixthStrokeOverHerFaceFinishesTheBrushingAcrossLift
     EXPECT_LT(level().foam()->scale(), 0.95f);
     EXPECT_EQ(timesPlayed(audio(), "treatment_board.mp3"), 0);
 
+    EXPECT_TRUE(sounding("teeth-brushC.mp3")) << "the brushing loop plays while she brushes";
     strokes(1);
     EXPECT_FALSE(level().isDragging(1));
     EXPECT_FALSE(level().isActive(1));
+    EXPECT_FALSE(sounding("teeth-brushC.mp3")) << "the brushing loop plays on after the brushing is done";
     EXPECT_EQ(level().foam()->scale(), 1.0f);
     EXPECT_EQ(timesPlayed(audio(), "treatment_board.mp3"), 1);
 }
@@ -369,9 +388,11 @@ TEST_P(WakeUpLift, SendsTheBrushBackInAFifthOfASecondAndKeepsTheFoam) {
     strokes(10);
     int whooshes = timesPlayed(audio(), "whooshOut.mp3");
     int breathing = timesAnimated("breathing");
+    ASSERT_TRUE(sounding("teeth-brushC.mp3"));
     touch(GetParam(), centreOf(kFace));
 
     EXPECT_FALSE(level().isDragging(1));
+    EXPECT_FALSE(sounding("teeth-brushC.mp3")) << "the brushing loop plays on after the brush is let go";
     EXPECT_EQ(timesPlayed(audio(), "whooshOut.mp3"), whooshes + 1);
     EXPECT_EQ(timesAnimated("breathing"), breathing + 1);
     Node* brush = nodeAtPath(button(1));

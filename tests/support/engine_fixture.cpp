@@ -1,10 +1,14 @@
 #include "support/engine_fixture.h"
 
 #include "engine/core/trace.h"
+#include "engine/render/render_service.h"
 
 namespace loom::testing {
 
 void EngineTest::SetUp() {
+    // A draw asked for by the test before, and never served, would draw this test's
+    // first frame.
+    RenderService::instance().cancelDrawRequest();
     Director::instance().reset();
     Director::instance().setFrameInterval(1.0 / 30.0);
     Scheduler::instance().reset();
@@ -13,6 +17,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    RenderService::instance().cancelDrawRequest();
     Director::instance().reset();
     Scheduler::instance().reset();
     AutoreleasePool::current().drain();

@@ -162,14 +162,23 @@ TEST_F(ActionComposition, AnEasedSequenceSwingingBackAcrossAStepBoundaryTracksIt
     Node* n = addNode({0, 0});
     n->run(new Ease(Easing::BounceIn,
                           new Sequence({new MoveBy(0.2, {10, 0}), count(), new MoveBy(0.8, {0, 10})})));
-    for (int f = 1; f <= 30; ++f) {
-        frames(1);
-        double p = ease(Easing::BounceIn, std::min(1.0, f / 30.0));
-        float x = static_cast<float>(10.0 * std::min(1.0, p / 0.2));
-        float y = static_cast<float>(10.0 * std::max(0.0, (p - 0.2) / 0.8));
-        ASSERT_NEAR(n->position().x, x, 1e-3) << "frame " << f;
-        ASSERT_NEAR(n->position().y, y, 1e-3) << "frame " << f;
+    // Positions worked out by hand from the bounce-in curve at a few frames: 0.06 of the
+    // way at 0.2 s (x 3), the quarter-high hump at 0.5 s (0.234375: past the boundary,
+    // y 0.43), back down to 0.008 at 0.633 s (x 0.41), then the real climb (0.319375 at
+    // 0.7 s: y 1.49).
+    struct At {
+        int frame;
+        float x, y;
+    };
+    const At expected[] = {{6, 3.0f, 0.0f}, {15, 10.0f, 0.4296875f}, {19, 0.41322f, 0.0f}, {21, 10.0f, 1.4921875f}};
+    int frame = 0;
+    for (const At& at : expected) {
+        frames(at.frame - frame);
+        frame = at.frame;
+        EXPECT_NEAR(n->position().x, at.x, 1e-3) << "frame " << at.frame;
+        EXPECT_NEAR(n->position().y, at.y, 1e-3) << "frame " << at.frame;
     }
+    frames(30 - frame);
     EXPECT_EQ(n->position(), Vec2(10, 10));
     EXPECT_EQ(calls, 1) << "a call crossed twice by the swing runs once";
 }

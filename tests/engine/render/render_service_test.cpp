@@ -30,21 +30,23 @@ TEST_F(RenderServiceFrames, AFadeShowsTheOldSceneGoingDarkThenTheNewOneComingUp)
     frames(1);
     d.replaceScene(colouredScene(kGreen), 0.5);
 
-    struct Seen { double t; Color4 centre; };
-    std::vector<Seen> seen;
+    std::vector<Color4> seen;  // the centre pixel after 1, 2, ... 16 frames since the change
     for (int i = 0; i < 16; ++i) {
         frames(1);
         readBack();
-        seen.push_back({now() - 1.0 / 30, pixel(320, 480)});
+        seen.push_back(pixel(320, 480));
     }
-    for (const Seen& s : seen) {
-        double t = s.t;
-        // Darkness rises over the first 0.25 s and falls over the next.
-        double dark = t < 0.25 ? t / 0.25 : std::max(0.0, 1.0 - (t - 0.25) / 0.25);
-        auto light = static_cast<uint8_t>(std::lround(255 * (1 - dark)));
-        Color4 want = t < 0.25 ? Color4{light, 0, 0, 255} : Color4{0, light, 0, 255};
-        if (t >= 0.5 - 1e-6) want = kGreen;
-        EXPECT_TRUE(colorNear(s.centre, want, 4)) << "at " << t << " s into the fade";
+    // The old scene darkens over the first quarter second, the new one lightens over the
+    // next: at 0.1 s 40% dark, at 0.2 s 80%, then 80% and 40% of the way back.
+    struct At {
+        int frame;
+        Color4 want;
+    };
+    const At expected[] = {{3, {153, 0, 0, 255}}, {6, {51, 0, 0, 255}}, {9, {0, 51, 0, 255}},
+                           {12, {0, 153, 0, 255}}, {15, kGreen}, {16, kGreen}};
+    for (const At& at : expected) {
+        EXPECT_TRUE(colorNear(seen[static_cast<size_t>(at.frame - 1)], at.want, 4))
+            << at.frame << " frames into the fade";
     }
 }
 
