@@ -264,14 +264,17 @@ GamePlaySceneSpa::Handled GamePlaySceneSpa::touchShelf(const Touch& touch, Vec2 
             tapTool(n);
             return Handled::GoOn;
         }
-        if (!held_[n] || kToolTable[n].pickedAgain) pickUp(n, at);
+        if (!held_[n] || kToolTable[n].pickedAgain) pickUp(n, touch, at);
         return Handled::Done;
     }
     return Handled::GoOn;
 }
 
-void GamePlaySceneSpa::pickUp(int tool, Vec2 at) {
+void GamePlaySceneSpa::pickUp(int tool, const Touch& touch, Vec2 at) {
     const Tool& t = kToolTable[tool];
+    // One finger at a time, except for the tools a second finger may pick again: those
+    // the level follows whichever finger moves.
+    if (!t.pickedAgain && !claimDrag(touch, tool)) return;
     held_[tool] = true;
     playEffect("pick.mp3");
     buttons_[tool]->setVisible(false);
@@ -315,7 +318,7 @@ void GamePlaySceneSpa::onShower() {
         })
         .after(kShowerRuns)
         .then([this] {
-            stopAllEffect();
+            // The chord's stop ends the shower's loop.
             endScene_->restart();
             chord(false);
             girl2_->play("breathing", true);

@@ -65,7 +65,7 @@ private:
 
     // Touch-down, in the level's order.
     Handled touchShelf(const loom::Touch& touch, loom::Vec2 at);
-    void pickUp(int tool, loom::Vec2 at);
+    void pickUp(int tool, const loom::Touch& touch, loom::Vec2 at);
     void tapTool(int tool);
     void onShower();
     void onSpray();
