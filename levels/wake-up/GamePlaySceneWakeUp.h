@@ -7,16 +7,8 @@
 // before, and only the object of the current step reacts to touch.
 
 #include <array>
-#include <string>
-#include <vector>
 
 #include "levels/frame/SceneFrame.h"
-
-namespace loom {
-class ParticleSystem;
-class Sprite;
-class Timeline;
-}  // namespace loom
 
 class GamePlaySceneWakeUp : public SceneFrame {
 public:
