@@ -76,7 +76,6 @@ constexpr double kStripTurns = 0.5;
 constexpr double kLockClosed = 1.5;
 constexpr double kLockBack = 1.0;
 constexpr double kFinale = 1.0;
-constexpr double kGateAfterLanding = 0.5;
 constexpr double kReturn = 0.5;
 constexpr double kButtonMove = 0.2;
 constexpr float kButtonShift = 100.0f;
@@ -108,7 +107,33 @@ const FrameValues kJeweleryMaking{
     .nextScene = &GamePlaySceneSpa::createScene,
     .nextLevelIndex = 5,
     .afterPhoto = AfterPhoto::Resume,
+    // The level stays after its photo: the copy shrinks away and play goes on at once.
+    .photoSnaps = false,
+    .photoGateSeconds = 0.0,
+    .photoShows = PhotoShows::ShrinksAway,
+    // No second pick until 0.5 s after an item has landed.
+    .flightClosesGate = true,
 };
+
+// The picker of this level: it opens where the buttons are, speaks on a pick and stays
+// open for the next one.
+GridOptions jeweleryGrid() {
+    GridOptions o;
+    o.categorySound = "sounds/selection.mp3";
+    o.categorySoundFirst = true;
+    o.categoryPlaysGridIn = false;
+    o.categoryShowsPicker = true;
+    o.categoryNeedsVisible = false;
+    o.stopEffectsPerSlot = false;
+    o.outPlaysGridOut = false;
+    o.pickSpeaks = true;
+    o.pickClosesGrid = false;
+    return o;
+}
+
+// Drag items of the one-drag rule: the big stone, then the bracelet's four stones.
+constexpr int kBigStoneItem = 0;
+constexpr int stoneItem(int k) { return 1 + k; }
 
 std::string numbered(const std::string& prefix, int n, const char* suffix = "") {
     return prefix + std::to_string(n) + suffix;
@@ -150,7 +175,6 @@ void GamePlaySceneJeweleryMaking::resetState() {
     stonePlaced_.fill(false);
     lockArmed_ = false;
     lastApplied_.clear();
-    dragTouch_ = -1;
 }
 
 void GamePlaySceneJeweleryMaking::createParticles() {
@@ -164,6 +188,7 @@ void GamePlaySceneJeweleryMaking::createParticles() {
     heartFall_ = addParticles("particles/heartFall.plist");
     setEndBurst(endScene_);
     setFlightEffects(moveTrail_, endScene_);
+    setStepBursts(sceneEndMini_, change_);
 }
 
 void GamePlaySceneJeweleryMaking::loadWorkshop() {
@@ -194,29 +219,20 @@ void GamePlaySceneJeweleryMaking::lookUpPicker() {
 
 void GamePlaySceneJeweleryMaking::loadGirl() {
     girl_ = pieceAt(tree_, "girl");
-    girlFace_ = keep(Timeline::create(kGirlFile));
-    girlIdle_ = keep(Timeline::create(kGirlFile));
-    girl_->run(girlFace_);
-    girl_->run(girlIdle_);
+    girlFace_ = attachTimeline(girl_, kGirlFile);
+    girlIdle_ = attachTimeline(girl_, kGirlFile);
     girlIdle_->play("breathing", true);
 }
 
 void GamePlaySceneJeweleryMaking::fillPicker() {
     for (int i = 0; i < kCategories; ++i) targets_[i] = pieceAt(tree_, kTargets[i]);
     ItemGrid& grid = makeGrid();
+    grid.setOptions(jeweleryGrid());
     grid.setPicker(grid_, up_, down_);
     for (int i = 0; i < kCategories; ++i) grid.addCategory(buttons_[i], basePaths_[i], targets_[i]);
     grid.setPaging(kPages, kSlots);
     grid.fillThumbnails([this](int category, int n) { return basePaths_[category] + numbered("small/", n, ".png"); },
                         kColumns, 3, 1.0f);
-    // A script picks a thumbnail by its flat address (@grid/#411).
-    for (int c = 0; c < kCategories; ++c) {
-        for (int p = 0; p < kPages; ++p) {
-            for (int s = 0; s < kSlots; ++s) {
-                if (Sprite* thumb = grid.thumbnail(c, p, s)) thumb->setTag(ItemGrid::address(c, p, s));
-            }
-        }
-    }
 }
 
 void GamePlaySceneJeweleryMaking::lookUpPieces() {
@@ -229,8 +245,6 @@ void GamePlaySceneJeweleryMaking::lookUpPieces() {
     crownStone_ = pieceAt(crown_, "stone");
     braceletBack_ = pieceAt(tree_, "bracelateBack");
     braceletGrid_ = pieceAt(tree_, "bracelateGrid");
-    Node* necklace = pieceAt(tree_, "necklaceDummy");
-    (void)necklace;
     for (int k = 0; k < kStones; ++k) {
         stonePlace_[k] = spritePiece(braceletBack_, std::to_string(k));
         stone_[k] = pieceAt(braceletGrid_, std::to_string(k));
@@ -269,10 +283,7 @@ void GamePlaySceneJeweleryMaking::intro() {
 
 // --- touch-down --------------------------------------------------------------------------
 
-bool GamePlaySceneJeweleryMaking::refusesTouch() {
-    // One finger drags at a time: a second finger's down is refused.
-    return finished_ || dragging();
-}
+bool GamePlaySceneJeweleryMaking::refusesTouch() { return finished_; }
 
 void GamePlaySceneJeweleryMaking::touchFeedback(Vec2 at) {
     click_->setPosition(at);
@@ -283,7 +294,7 @@ void GamePlaySceneJeweleryMaking::touchFeedback(Vec2 at) {
 
 bool GamePlaySceneJeweleryMaking::ownTouchBegan(const Touch& touch, Vec2 at) {
     for (int t = 0; t < kTools; ++t) useTool(static_cast<Tool>(t), at);
-    grabBigStone(at);
+    grabBigStone(touch, at);
     pressCategories(at);
     if (flipUp(touch) || flipDown(touch)) return false;
     tapDone(touch);
@@ -291,7 +302,6 @@ bool GamePlaySceneJeweleryMaking::ownTouchBegan(const Touch& touch, Vec2 at) {
     tapTick(at);
     grabStones(touch, at);
     closeLock(at);
-    if (dragging() && dragTouch_ < 0) dragTouch_ = touch.id;
     return true;
 }
 
@@ -314,7 +324,7 @@ void GamePlaySceneJeweleryMaking::toolDone(Tool tool) {
     } else {
         playEffect(stonesSound(step.stones));
         playEffect("treatment_board.mp3");
-        bursts();
+        celebrateStep();
     }
     if (step.speech && step.armAfter == 0.0) playEffect(step.speech);
     Steps next = chain();
@@ -352,8 +362,8 @@ void GamePlaySceneJeweleryMaking::arm(Tool finished) {
 
 void GamePlaySceneJeweleryMaking::armBigStone() { bigStoneArmed_ = true; }
 
-void GamePlaySceneJeweleryMaking::grabBigStone(Vec2 at) {
-    if (!bigStoneArmed_ || !hits(stoneCircle_, at)) return;
+void GamePlaySceneJeweleryMaking::grabBigStone(const Touch& touch, Vec2 at) {
+    if (!bigStoneArmed_ || !hits(stoneCircle_, at) || !claimDrag(touch, kBigStoneItem)) return;
     playEffect("sounds/selection.mp3");
     handP_->setOpacity(255);
     // A grab while the stone is still going back to its rest takes it from there.
@@ -364,18 +374,14 @@ void GamePlaySceneJeweleryMaking::grabBigStone(Vec2 at) {
 
 void GamePlaySceneJeweleryMaking::pressCategories(Vec2 at) {
     // Tested whether shown or not: the node tree's animations decide where they are.
-    for (int i = 0; i < kCategories; ++i) {
-        if (!hits(buttons_[i], at)) continue;
-        if (i == kBracelet) moveBraceletButton();
-        log::debug("button clicked %d", i);
-        playEffect("sounds/selection.mp3");
-        ItemGrid& grid = *itemGrid();
-        grid.setCategory(i);
-        grid_->setVisible(true);
-        grid.gridFun();
-        click_->stop();
-        moveTrail_->stop();
-    }
+    ItemGrid& grid = *itemGrid();
+    int i = grid.categoryAt(at);
+    if (i < 0) return;
+    if (i == kBracelet) moveBraceletButton();
+    log::debug("button clicked %d", i);
+    grid.openCategory(i);
+    click_->stop();
+    moveTrail_->stop();
 }
 
 void GamePlaySceneJeweleryMaking::moveBraceletButton() {
@@ -389,7 +395,7 @@ void GamePlaySceneJeweleryMaking::moveBraceletButton() {
 }
 
 bool GamePlaySceneJeweleryMaking::flipUp(const Touch& touch) {
-    if (!shownInPicker(up_) || !itemGrid()->flipUp(touch)) return false;
+    if (!itemGrid()->flipUp(touch)) return false;
     click_->stop();
     // This touch never ends here: its star stops now.
     starTrail_->stop();
@@ -397,7 +403,7 @@ bool GamePlaySceneJeweleryMaking::flipUp(const Touch& touch) {
 }
 
 bool GamePlaySceneJeweleryMaking::flipDown(const Touch& touch) {
-    if (!shownInPicker(down_) || !itemGrid()->flipDown(touch)) return false;
+    if (!itemGrid()->flipDown(touch)) return false;
     click_->stop();
     moveTrail_->stop();
     starTrail_->stop();
@@ -405,7 +411,7 @@ bool GamePlaySceneJeweleryMaking::flipDown(const Touch& touch) {
 }
 
 void GamePlaySceneJeweleryMaking::tapDone(const Touch& touch) {
-    if (!shownInPicker(done_) || !done_->boundingBox().containsPoint(touch.locationIn(*grid_))) return;
+    if (!ItemGrid::effectivelyVisible(done_) || !done_->boundingBox().containsPoint(touch.locationIn(*grid_))) return;
     // One step a tap: with the colour already chosen the second waits for the next tap.
     if (firstDonePending_) {
         firstDonePending_ = false;
@@ -423,13 +429,14 @@ void GamePlaySceneJeweleryMaking::tapDone(const Touch& touch) {
 
 void GamePlaySceneJeweleryMaking::pickItem(const Touch& touch) {
     ItemGrid& grid = *itemGrid();
-    ItemGrid::Pick picked = grid.thumbnailAt(touch);
-    if (!picked) return;
-    playEffect(numbered("sounds/jewelry-making/speaking/", static_cast<int>(Random::next() % 8), ".mp3"));
-    int category = grid.category();
+    // Only the shown page's thumbnails are visible: one pick at most.
+    if (ItemGrid::Pick picked = grid.thumbnailAt(touch)) grid.pick(picked);
+}
+
+void GamePlaySceneJeweleryMaking::itemPicked(int category, const ItemGrid::Pick& picked) {
     if (category != kBracelet) {
-        lastApplied_ = grid.imageFor(category, picked.index);
-        flyItem(category, lastApplied_, picked.thumbnail, picked.index);
+        lastApplied_ = itemGrid()->imageFor(category, picked.index);
+        updateTexture(category, lastApplied_, picked.thumbnail, targets_[category], picked.index);
     } else if (colourPending_) {
         chooseColour(picked.index);
     } else {
@@ -455,14 +462,7 @@ void GamePlaySceneJeweleryMaking::chooseColour(int n) {
 void GamePlaySceneJeweleryMaking::applyBand(Sprite* thumbnail, int n) {
     playEffect("sounds/jewelry-making/colour-sleect.mp3");
     lastApplied_ = bandImage(colour_, n);
-    flyItem(kBracelet, lastApplied_, thumbnail, n);
-}
-
-void GamePlaySceneJeweleryMaking::flyItem(int category, const std::string& image, Sprite* thumbnail, int n) {
-    playEffect("applyItem.mp3");
-    updateTexture(category, image, thumbnail, targets_[category], n);
-    // No second pick until the item has landed.
-    disableSceneTouch();
+    updateTexture(kBracelet, lastApplied_, thumbnail, targets_[kBracelet], n);
 }
 
 void GamePlaySceneJeweleryMaking::tapTick(Vec2 at) {
@@ -482,9 +482,10 @@ void GamePlaySceneJeweleryMaking::tapTick(Vec2 at) {
     steps().after(kFinale).then([this] { finale(); }).run();
 }
 
-void GamePlaySceneJeweleryMaking::grabStones(const Touch&, Vec2 at) {
+void GamePlaySceneJeweleryMaking::grabStones(const Touch& touch, Vec2 at) {
     for (int k = 0; k < kStones; ++k) {
         if (!stoneAvailable_[k] || !getChildRect(braceletGrid_, stone_[k]).containsPoint(at)) continue;
+        if (!claimDrag(touch, stoneItem(k))) continue;
         playEffect("sounds/jewelry-making/braslet-stone-dragged.mp3");
         // Grabbed again on its way back: the return ends here.
         stone_[k]->stopActions();
@@ -524,7 +525,6 @@ void GamePlaySceneJeweleryMaking::finale() { levelEnd(); }
 
 void GamePlaySceneJeweleryMaking::ownTouchMoved(const Touch& touch, Vec2 at) {
     starTrail_->setPosition(at);
-    if (dragTouch_ >= 0 && touch.id != dragTouch_) return;
     if (bigStoneDragging_) dragBigStone(touch);
     for (int k = 0; k < kStones; ++k) {
         if (stoneDragging_[k]) dragStone(k, touch);
@@ -541,6 +541,7 @@ void GamePlaySceneJeweleryMaking::joinBigStone() {
     playEffect("sounds/jewelry-making/big-stone-apply.mp3");
     handP_->setOpacity(0);
     bigStoneDragging_ = false;
+    endDrag();
     bigStoneArmed_ = false;
     stoneCircle_->setVisible(false);
     cut_->setVisible(false);
@@ -565,6 +566,7 @@ void GamePlaySceneJeweleryMaking::placeStone(int k) {
     stone_[k]->setVisible(false);
     stoneAvailable_[k] = false;
     stoneDragging_[k] = false;
+    endDrag();
     stonePlace_[k]->setOpacity(255);
     stonePlace_[k]->setVisible(true);
     stonePlaced_[k] = true;
@@ -595,8 +597,6 @@ void GamePlaySceneJeweleryMaking::braceletComplete() {
 void GamePlaySceneJeweleryMaking::ownTouchEnded(const Touch& touch, Vec2) {
     starTrail_->stop();
     click_->stop();
-    if (dragTouch_ >= 0 && touch.id != dragTouch_) return;
-    dragTouch_ = -1;
     if (bigStoneDragging_) dropBigStone();
     for (int k = 0; k < kStones; ++k) {
         if (stoneDragging_[k]) dropStone(k);
@@ -622,7 +622,6 @@ void GamePlaySceneJeweleryMaking::itemLanded(int category, const std::string& im
     playEffect(stonesSound(static_cast<int>(Random::next() % 5) + 1));
     SceneFrame::itemLanded(category, image, target, index);
     if (category == kCrownStyle0) crownStone_->setVisible(false);
-    steps().after(kGateAfterLanding).then([this] { enableSceneTouch(); }).run();
     // A necklace piece: the level may end.
     if (category > kLastBraceletCategory) showTick();
 }
@@ -639,15 +638,8 @@ Steps GamePlaySceneJeweleryMaking::chain() {
 
 void GamePlaySceneJeweleryMaking::successChord(const std::string& first) {
     playEffect(first);
-    playEffect(randomSuccessSound());
-    playEffect(randomMusicSting());
-    playEffect("treatment_board.mp3");
-    bursts();
-}
-
-void GamePlaySceneJeweleryMaking::bursts() {
-    sceneEndMini_->restart();
-    change_->restart();
+    playRandomCheer();
+    celebrateStep();
 }
 
 void GamePlaySceneJeweleryMaking::expression() {
@@ -661,38 +653,6 @@ void GamePlaySceneJeweleryMaking::showTick() {
     tick_->setVisible(true);
 }
 
-bool GamePlaySceneJeweleryMaking::pickerShown() const { return grid_->isVisible() && grid_->scale() > 0.0f; }
-
-bool GamePlaySceneJeweleryMaking::shownInPicker(Node* node) const { return pickerShown() && node->isVisible(); }
-
-bool GamePlaySceneJeweleryMaking::dragging() const {
-    if (bigStoneDragging_) return true;
-    for (bool d : stoneDragging_) {
-        if (d) return true;
-    }
-    return false;
-}
-
 std::string GamePlaySceneJeweleryMaking::stonesSound(int n) {
     return numbered("sounds/jewelry-making/randomly-apply-on-neckals-stones (", n, ").mp3");
-}
-
-Timeline* GamePlaySceneJeweleryMaking::keep(Timeline* timeline) {
-    timelines_.emplace_back(timeline);
-    return timeline;
-}
-
-// A piece missing from the workshop stands in as an empty node that nothing can hit.
-Node* GamePlaySceneJeweleryMaking::pieceAt(Node* from, const std::string& path) {
-    if (Node* found = from ? from->nodeAt(path) : nullptr) return found;
-    Node* standIn = make<Node>();
-    spares_.emplace_back(standIn);
-    return standIn;
-}
-
-Sprite* GamePlaySceneJeweleryMaking::spritePiece(Node* from, const std::string& path) {
-    if (auto* found = dynamic_cast<Sprite*>(from ? from->nodeAt(path) : nullptr)) return found;
-    Sprite* standIn = make<Sprite>();
-    spares_.emplace_back(standIn);
-    return standIn;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/frame/ItemGrid.h"
 #include "levels/frame/SceneFrame.h"
 
 namespace loom {
@@ -61,6 +62,7 @@ protected:
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
     void itemLanded(int category, const std::string& image, loom::Node* target, int index) override;
+    void itemPicked(int category, const ItemGrid::Pick& picked) override;
 
 private:
     // --- building ---------------------------------------------------------------------
@@ -71,9 +73,6 @@ private:
     void loadGirl();
     void fillPicker();
     void lookUpPieces();
-    loom::Timeline* keep(loom::Timeline* timeline);
-    loom::Node* pieceAt(loom::Node* from, const std::string& path);
-    loom::Sprite* spritePiece(loom::Node* from, const std::string& path);
 
     // --- touch-down, in the level's order ---------------------------------------------
     void useTool(Tool tool, loom::Vec2 at);
@@ -81,7 +80,7 @@ private:
     // Arms what comes after the finished tool, with its hint.
     void arm(Tool finished);
     void armBigStone();
-    void grabBigStone(loom::Vec2 at);
+    void grabBigStone(const loom::Touch& touch, loom::Vec2 at);
     void pressCategories(loom::Vec2 at);
     void moveBraceletButton();
     // The arrows end the touch's handling, unclaimed.
@@ -91,7 +90,6 @@ private:
     void pickItem(const loom::Touch& touch);
     void chooseColour(int n);
     void applyBand(loom::Sprite* thumbnail, int n);
-    void flyItem(int category, const std::string& image, loom::Sprite* thumbnail, int n);
     void tapTick(loom::Vec2 at);
     void grabStones(const loom::Touch& touch, loom::Vec2 at);
     void closeLock(loom::Vec2 at);
@@ -110,12 +108,8 @@ private:
     // A chain whose steps do nothing once the level is finished (or leaving).
     Steps chain();
     void successChord(const std::string& first);
-    void bursts();
     void expression();
     void showTick();
-    bool pickerShown() const;
-    bool shownInPicker(loom::Node* node) const;
-    bool dragging() const;
     static std::string stonesSound(int n);
 
     // Nodes of the workshop (owned by the scene graph).
@@ -171,13 +165,7 @@ private:
     std::array<bool, kStones> stonePlaced_{};
     bool lockArmed_ = false;
     std::string lastApplied_;
-    // The finger that drags the big stone or a bracelet stone.
-    int dragTouch_ = -1;
     // Where button 4 rests once the buttons have come in; its press sets it 100 points left.
     loom::Vec2 braceletButtonHome_;
     bool braceletButtonHomeKnown_ = false;
-
-    // Timelines live as long as the level, and so do stand-ins for missing pieces.
-    std::vector<loom::Ref<loom::Timeline>> timelines_;
-    std::vector<loom::Ref<loom::Node>> spares_;
 };
