@@ -261,8 +261,6 @@ void GamePlaySceneJeweleryMaking::lookUpPieces() {
     });
 }
 
-void GamePlaySceneJeweleryMaking::enterContent() {}
-
 // --- the intro ---------------------------------------------------------------------------
 
 void GamePlaySceneJeweleryMaking::intro() {

@@ -53,7 +53,6 @@ public:
 protected:
     void buildContent() override;
     void finishContent() override;
-    void enterContent() override;
     void intro() override;
 
     bool refusesTouch() override;
