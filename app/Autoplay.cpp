@@ -3,6 +3,8 @@
 #include <string>
 
 #include "levels/cleaning/CleaningAutoplay.h"
+#include "levels/jewellery/JeweleryMakingAutoplay.h"
+#include "levels/spa/SpaAutoplay.h"
 #include "levels/stitching-b/StitchingBAutoplay.h"
 #include "levels/stitching/StitchingAutoplay.h"
 #include "levels/wake-up/WakeUpAutoplay.h"
@@ -30,8 +32,10 @@ tap @hut_0
 
 // Each level's piece lives beside the level; each ends with the following level ready.
 std::string gameAutoplayScript() {
-    const char* const pieces[] = {kLaunch,           kMapToLevel1,        kWakeUpAutoplay, kCleaningAutoplay,
-                                  kStitchingAutoplay, kStitchingBAutoplay};
+    const char* const pieces[] = {
+        kLaunch,           kMapToLevel1,        kWakeUpAutoplay,          kCleaningAutoplay,
+        kStitchingAutoplay, kStitchingBAutoplay, kJeweleryMakingAutoplay, kSpaAutoplay,
+    };
     std::string script;
     for (const char* piece : pieces) script += piece;
     return script;
