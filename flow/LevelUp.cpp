@@ -149,6 +149,8 @@ bool LevelUp::hits(Node* button, Vec2 world) const {
 bool LevelUp::onTouchBegan(const Touch& touch) {
     // Until the entry sequence has finished touches fall through to the level.
     if (!active_) return false;
+    // Nor while a capture holds the scene-touch gate: nothing may change the scene then.
+    if (!isSceneTouchEnable()) return false;
     Vec2 at = touch.location;
     playEffect("sounds/selection.mp3", false);
     if (hits(home_, at)) {

@@ -33,7 +33,14 @@ void Animations::enableSceneTouch() { settings::touchState.set(true); }
 void Animations::disableSceneTouch() { settings::touchState.set(false); }
 bool Animations::isSceneTouchEnable() { return settings::touchState.get(); }
 
-void Animations::runScene(Scene* next) { Director::instance().replaceScene(next, 0.5); }
+void Animations::runScene(Scene* next) {
+    // A screen that could not be built: the running one stays.
+    if (!next) {
+        log::error("no scene to run; the running scene stays");
+        return;
+    }
+    Director::instance().replaceScene(next, 0.5);
+}
 void Animations::runWithInterScene(Scene* next) { runScene(next); }
 
 void Animations::scaleUpDown(Node* n, float t, float s1, float s2) {

@@ -2,6 +2,8 @@
 // writable directory, shown on the photo overlay, and then either the photo scene
 // opens or the scene goes on.
 
+#include "engine/actions/action.h"
+#include "engine/core/application.h"
 #include "engine/files/file_system.h"
 #include "engine/nodetree/timeline.h"
 #include "engine/particles/particle_system.h"
@@ -56,9 +58,41 @@ void SceneFrame::onScreenShot(bool succeeded, const std::string&) {
         steps().after(0.2).then([this] { afterPhoto(); }).run();
         return;
     }
-    if (overlayTimeline_) overlayTimeline_->play("snap", false);
-    showPhoto();
-    steps().after(3.5).then([this] { afterPhoto(); }).run();
+    if (values_.photoSnaps && overlayTimeline_) overlayTimeline_->play("snap", false);
+    if (values_.photoShows == PhotoShows::ShrinksAway) {
+        shrinkPhoto();
+    } else {
+        showPhoto();
+    }
+    if (values_.photoGateSeconds <= 0.0) {
+        afterPhoto();
+        return;
+    }
+    steps().after(values_.photoGateSeconds).then([this] { afterPhoto(); }).run();
+}
+
+void SceneFrame::shrinkPhoto() {
+    // A copy of the photo fills half the window, then shrinks away to its corner and
+    // goes behind the scene.
+    std::string path = FileSystem::instance().writablePath(kPhotoFile);
+    Texture* photo = TextureCache::instance().load(path);
+    if (!photo || photo->size().width <= 0.0f || photo->size().height <= 0.0f) return;
+    View* view = currentView();
+    float pixelsWide = view ? view->frameWidth() : 640.0f;
+    float pixelsHigh = view ? view->frameHeight() : 960.0f;
+    float viewScaleY = view && view->scaleY() > 0.0f ? view->scaleY() : 1.0f;
+    Sprite* shot = Sprite::create(path);
+    shot->setPosition(320.0f, 480.0f);
+    shot->setScaleX(pixelsWide / 2.0f / photo->size().width);
+    shot->setScaleY(pixelsHigh / 2.0f / photo->size().height);
+    addChild(shot, 5);
+    stepsOn(shot)
+        .after(1.0)
+        .action(new Parallel({new Ease(Easing::CubicIn, new MoveTo(0.5, values_.photoShrinksTo)),
+                              new ScaleTo(1.0, 0.15f / viewScaleY)}))
+        .after(0.2)
+        .then([shot] { shot->setLocalZOrder(0); })
+        .run();
 }
 
 void SceneFrame::showPhoto() {
@@ -74,8 +108,7 @@ void SceneFrame::afterPhoto() {
         return;
     }
     afterPhotoBurst();
-    leave();
-    runScene(GamePlaySceneSnapShot::createScene());
+    leaveFor(&GamePlaySceneSnapShot::createScene);
 }
 
 void SceneFrame::hideForCapture() {

@@ -3,11 +3,16 @@
 // buttons go, where home and next lead, and how it goes on after a photo. A level's
 // values are one constant in its own file; everything else of the frame is shared.
 
+#include <optional>
+
 #include "engine/core/geometry.h"
 #include "engine/core/scene.h"
 
 // After the photo the level either hands over to the photo scene or stays and goes on.
 enum class AfterPhoto { PhotoScene, Resume };
+// Where a taken photo shows: on the overlay's "pic", or as a copy that shrinks away to
+// a corner (the jewellery level).
+enum class PhotoShows { Overlay, ShrinksAway };
 
 using SceneFactory = loom::Scene* (*)();
 
@@ -35,10 +40,23 @@ struct FrameValues {
     int nextLevelIndex = -1;
 
     AfterPhoto afterPhoto = AfterPhoto::PhotoScene;
+    // A taken photo: "snap" on the overlay or not, how long the gate stays closed before
+    // the after-photo step (a failed capture always waits 0.2 s), and where it shows.
+    bool photoSnaps = true;
+    double photoGateSeconds = 3.5;
+    PhotoShows photoShows = PhotoShows::Overlay;
+    loom::Vec2 photoShrinksTo{480.0f, -130.0f};
     // The level map asks for no interstitial.
     bool requestsInterstitial = true;
 
     // The item flight's flying copy: its scale at the thumbnail and at the target.
     float flightStartScale = 0.3f;
     float flightEndScale = 0.6f;
+    // Where the copy lands, in the layer's space: the target's place when unset.
+    std::optional<loom::Vec2> flightLandsAt = std::nullopt;
+    // "applyItem.mp3" at take-off and the gate closed until flightGateSeconds after the
+    // landing; the copy goes when the gate opens (then flightSettled). Without it the
+    // gate stays open and the copy goes at the landing.
+    bool flightClosesGate = false;
+    double flightGateSeconds = 0.5;
 };

@@ -24,7 +24,10 @@ void SceneFrame::updateTexture(int category, const std::string& image, Node* ite
     // The flight is drawn on the layer: world points brought into its space, which
     // differs from the world only while a banner shrinks the layer.
     Vec2 from = toNodeSpace(worldPosition(item));
-    Vec2 to = toNodeSpace(worldPosition(target));
+    Vec2 to = values_.flightLandsAt ? *values_.flightLandsAt : toNodeSpace(worldPosition(target));
+    // The sparkle waits where the item will land.
+    if (sparkle_) sparkle_->setPosition(to);
+    if (values_.flightClosesGate) playEffect("applyItem.mp3");
     if (trail_) {
         trail_->stopActions();
         trail_->setPosition(from);
@@ -51,16 +54,26 @@ void SceneFrame::launchFlyer(int category, const std::string& image, Node* targe
     flyer->setPosition(from);
     flyer->setScale(values_.flightStartScale);
     addChild(flyer, 5);
+    if (values_.flightClosesGate) disableSceneTouch();
     Weak<Node> aim(target);
-    // Whatever waits after the landing runs on the layer: the flyer goes at once.
-    stepsOn(flyer)
+    Steps flight = stepsOn(flyer);
+    flight
         .action(new Ease(Easing::CubicInOut, new Parallel({new MoveTo(kFlight, to),
                                                          new ScaleTo(kFlight, values_.flightEndScale)})))
-        .then([this, flyer, aim, category, image, index] {
+        .then([this, aim, category, image, index] {
             if (Node* landedOn = aim.get()) itemLanded(category, image, landedOn, index);
+        });
+    if (values_.flightClosesGate) {
+        // The gate opens and the copy goes together, a moment after the landing.
+        flight.after(values_.flightGateSeconds).then([this, flyer, aim, category, image, index] {
+            enableSceneTouch();
             flyer->removeFromParent(true);
-        })
-        .run();
+            if (Node* landedOn = aim.get()) flightSettled(category, image, landedOn, index);
+        });
+    } else {
+        flight.then([flyer] { flyer->removeFromParent(true); });
+    }
+    flight.run();
 }
 
 void SceneFrame::itemLanded(int, const std::string& image, Node* target, int) {

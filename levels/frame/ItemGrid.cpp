@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/random.h"
 #include "engine/nodetree/timeline.h"
 #include "engine/render/sprite.h"
 #include "levels/frame/SceneFrame.h"
@@ -24,8 +25,18 @@ void ItemGrid::setPaging(int pages, int slots) {
     slots_ = std::clamp(slots, 1, 10);
 }
 
+bool ItemGrid::effectivelyVisible(const Node* node) {
+    for (; node; node = node->parent()) {
+        if (!node->isVisible()) return false;
+    }
+    return true;
+}
+
 void ItemGrid::setThumbnail(int category, int page, int slot, Sprite* thumbnail) {
-    if (thumbnail) thumbnails_[address(category, page, slot)] = thumbnail;
+    if (!thumbnail) return;
+    int at = address(category, page, slot);
+    thumbnail->setTag(at);
+    thumbnails_[at] = thumbnail;
 }
 
 void ItemGrid::fillThumbnails(const std::function<std::string(int, int)>& smallImage,
@@ -66,33 +77,42 @@ void ItemGrid::gridFun() {
     hideAll();
     for (int s = 0; s < slots_; ++s) {
         if (Sprite* thumb = thumbnail(category_, page_, s)) thumb->setVisible(true);
-        frame_.stopAllEffect();
+        if (options_.stopEffectsPerSlot) frame_.stopAllEffect();
     }
 }
 
 void ItemGrid::gridFunOut() {
     hideAll();
-    if (rootTimeline_) rootTimeline_->play("gridOut", false);
+    if (!options_.outPlaysGridOut) {
+        setPickerVisible(false);
+    } else if (rootTimeline_) {
+        rootTimeline_->play("gridOut", false);
+    }
 }
 
 int ItemGrid::categoryAt(Vec2 at) const {
     for (int c = 0; c < categories(); ++c) {
         Node* button = categories_[c].button;
-        if (button && button->isVisible() && button->boundingBox().containsPoint(at)) return c;
+        if (!button || (options_.categoryNeedsVisible && !effectivelyVisible(button))) continue;
+        if (frame_.boxInLayer(button).containsPoint(at)) return c;
     }
     return -1;
 }
 
 void ItemGrid::openCategory(int category) {
     category_ = category;
-    if (rootTimeline_) rootTimeline_->play("gridIn", false);
+    everOpened_ = true;
+    if (options_.categorySoundFirst) frame_.playEffect(options_.categorySound);
+    if (options_.categoryPlaysGridIn && rootTimeline_) rootTimeline_->play("gridIn", false);
+    if (options_.categoryShowsPicker) setPickerVisible(true);
     gridFun();
-    // After the grid: drawing it stops every effect.
-    frame_.playEffect("selection.mp3");
+    // After the grid, which may stop every effect.
+    if (!options_.categorySoundFirst) frame_.playEffect(options_.categorySound);
 }
 
 bool ItemGrid::arrowHit(Node* arrow, const Touch& touch) const {
-    return grid_ && arrow && arrow->isVisible() && arrow->boundingBox().containsPoint(touch.locationIn(*grid_));
+    return grid_ && arrow && effectivelyVisible(arrow) && effectivelyVisible(grid_) &&
+           arrow->boundingBox().containsPoint(touch.locationIn(*grid_));
 }
 
 bool ItemGrid::flipUp(const Touch& touch) {
@@ -110,7 +130,7 @@ bool ItemGrid::flipDown(const Touch& touch) {
 }
 
 ItemGrid::Pick ItemGrid::thumbnailAt(const Touch& touch) const {
-    if (!grid_ || !grid_->isVisible()) return {};
+    if (!grid_ || !effectivelyVisible(grid_)) return {};
     Vec2 inGrid = touch.locationIn(*grid_);
     for (int p = 0; p < pages_; ++p) {
         for (int s = 0; s < slots_; ++s) {
@@ -130,10 +150,14 @@ std::string ItemGrid::imageFor(int category, int index) const {
 
 void ItemGrid::pick(const Pick& picked) {
     if (!picked) return;
-    frame_.playEffect("selectitem.mp3");
-    frame_.updateTexture(category_, imageFor(category_, picked.index), picked.thumbnail, target(category_),
-                         picked.index);
-    gridFunOut();
+    if (options_.pickSpeaks) {
+        frame_.playEffect("sounds/jewelry-making/speaking/" + std::to_string(Random::next() % 8) + ".mp3");
+    } else {
+        frame_.playEffect("selectitem.mp3");
+    }
+    if (options_.pickClicks) frame_.playEffect("pick.mp3");
+    frame_.itemPicked(category_, picked);
+    if (options_.pickClosesGrid) gridFunOut();
 }
 
 ItemGrid::Touched ItemGrid::touch(const Touch& touch, Vec2 at) {

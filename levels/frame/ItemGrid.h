@@ -22,11 +22,41 @@ class Timeline;
 }  // namespace loom
 class SceneFrame;
 
+// How one picker level's grid behaves. The defaults are the make-up and dressing-up
+// screens'; the jewellery and stage levels name their differences.
+struct GridOptions {
+    // A category press: its sound, played before the grid is drawn or after it.
+    const char* categorySound = "selection.mp3";
+    bool categorySoundFirst = false;
+    // It plays "gridIn" on the root timeline, and/or makes the picker node visible.
+    bool categoryPlaysGridIn = true;
+    bool categoryShowsPicker = false;
+    // A category button is hit only while it is effectively visible (itself and every
+    // parent); off: wherever its box is.
+    bool categoryNeedsVisible = true;
+    // gridFun stops every effect once for each thumbnail it shows.
+    bool stopEffectsPerSlot = true;
+    // gridFunOut plays "gridOut" (on) or hides the picker node (off).
+    bool outPlaysGridOut = true;
+    // A pick: "selectitem.mp3" or one of the eight speaking sounds
+    // "sounds/jewelry-making/speaking/" + (r mod 8) + ".mp3", then "pick.mp3" if set.
+    bool pickSpeaks = false;
+    bool pickClicks = false;
+    // The pick closes the grid with gridFunOut after its flight took off.
+    bool pickClosesGrid = true;
+};
+
 class ItemGrid {
 public:
     explicit ItemGrid(SceneFrame& frame) : frame_(frame) {}
 
+    // A thumbnail's flat address, also its tag: a script taps it as @<picker>/#<address>.
     static int address(int category, int page, int slot) { return category * 100 + page * 10 + slot; }
+    // The node and every parent visible.
+    static bool effectivelyVisible(const loom::Node* node);
+
+    void setOptions(const GridOptions& options) { options_ = options; }
+    const GridOptions& options() const { return options_; }
 
     // --- set-up -------------------------------------------------------------------
     // The picker column (thumbnails are its children) and its arrows (null: none).
@@ -50,11 +80,16 @@ public:
     void hideAll();
 
     // --- touches, each as the levels test them -----------------------------------------
-    // The first visible category button whose box holds the point (layer space); -1 when none.
+    // The first category button whose box (in the layer's space) holds the point and,
+    // if the level asks, that is effectively visible; -1 when none.
     int categoryAt(loom::Vec2 at) const;
-    // Current category, "gridIn", the grid drawn, "selection.mp3".
+    // Current category, then as the options say: the sound, "gridIn", the picker shown,
+    // the grid drawn.
     void openCategory(int category);
-    // The arrows, tested in the picker's space and only when visible; true when flipped.
+    // Whether any category was opened in this visit.
+    bool everOpened() const { return everOpened_; }
+    // The arrows, tested in the picker's space and only while they and the picker are
+    // effectively visible; true when flipped.
     bool flipUp(const loom::Touch& touch);
     bool flipDown(const loom::Touch& touch);
 
@@ -65,7 +100,8 @@ public:
     };
     // The current category's visible thumbnail under the touch, while the picker is visible.
     Pick thumbnailAt(const loom::Touch& touch) const;
-    // "selectitem.mp3", the item flight to the category's target, then gridFunOut.
+    // The pick's sound, the item flight (the level's itemPicked, by default to the
+    // category's target), then gridFunOut if the options say so.
     void pick(const Pick& picked);
     std::string imageFor(int category, int index) const;
 
@@ -100,6 +136,8 @@ private:
     bool arrowHit(loom::Node* arrow, const loom::Touch& touch) const;
 
     SceneFrame& frame_;
+    GridOptions options_;
+    bool everOpened_ = false;
     loom::Node* grid_ = nullptr;
     loom::Node* up_ = nullptr;
     loom::Node* down_ = nullptr;

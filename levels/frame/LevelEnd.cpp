@@ -1,6 +1,7 @@
 // A finished level hands over to the level-end panel; the last level's panel also
 // lends the level its photo button.
 
+#include "engine/core/log.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
 #include "flow/LevelUp.h"
@@ -20,13 +21,18 @@ void settle(Node* node, float scale) {
 
 void SceneFrame::levelEnd() {
     if (leaving_ || panel_) return;
+    // Built first: without a panel the player keeps home and next to go on with.
+    panel_ = LevelUp::createLevelUp(nullptr, this, values_.level);
+    if (!panel_) {
+        log::error("%s: the level-end panel could not be built; home and next stay", typeName().c_str());
+        enableSceneTouch();
+        return;
+    }
     home_->setVisible(false);
     capture_->setVisible(false);
     next_->setVisible(false);
     hideSoundBtn();
     enableSceneTouch();
-    panel_ = LevelUp::createLevelUp(nullptr, this, values_.level);
-    if (!panel_) return;
     addChild(panel_, 20);
     if (values_.level == kLastLevel) takePanelCapture();
     settle(next_, 0.0f);

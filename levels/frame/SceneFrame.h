@@ -7,6 +7,7 @@
 // A level gives its values (FrameValues) and overrides the hooks for what is its own;
 // the frame calls them at their place in the shared order.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/core/geometry.h"
 #include "engine/input/event_listener.h"
 #include "levels/frame/FrameValues.h"
+#include "levels/frame/ItemGrid.h"
 #include "levels/frame/Steps.h"
 #include "promo/loadAd.h"
 
@@ -22,11 +24,13 @@ class ParticleSystem;
 class Sprite;
 class Timeline;
 }  // namespace loom
-class ItemGrid;
 class LevelUp;
 class exitMenu;
 
 class SceneFrame : public loadAd {
+    // The grid hands its picks to the level's itemPicked.
+    friend class ItemGrid;
+
 public:
     explicit SceneFrame(const FrameValues& values);
     ~SceneFrame() override;
@@ -49,7 +53,8 @@ public:
     // Completion of the capture: the photo on the overlay, then the after-photo step.
     void onScreenShot(bool succeeded, const std::string& file);
 
-    // The item flight from a thumbnail to its target; the landing is the level's.
+    // The item flight from a thumbnail to its target (or the level's fixed landing
+    // point); the landing is the level's itemLanded.
     void updateTexture(int category, const std::string& image, loom::Node* item, loom::Node* target, int index);
     // The picker levels' item grid (nothing for a level without one).
     void gridFun();
@@ -66,6 +71,20 @@ public:
     // "sounds/success_" + (r mod 3) + ".mp3" and "sounds/mu_" + (r mod 8) + ".mp3".
     static std::string randomSuccessSound();
     static std::string randomMusicSting();
+
+    // The node's bounding box in the layer's space (for nodes nested below the layer).
+    loom::Rect boxInLayer(loom::Node* node) const;
+    bool hits(loom::Node* node, loom::Vec2 at) const;
+
+    // --- the drag proxy: one drag at a time --------------------------------------------
+    // While a drag lasts every other touch-down is refused and only the dragging touch's
+    // moves and end reach the level.
+    bool dragging() const { return drag_.touch >= 0; }
+    int draggedItem() const { return dragging() ? drag_.item : -1; }
+    bool isDragTouch(const loom::Touch& touch) const;
+    // The item flying back to its place, -1 for none.
+    int returningItem() const { return return_.item; }
+    loom::Sprite* dragSprite() const { return proxy_; }
 
     const FrameValues& values() const { return values_; }
     bool isLeaving() const { return leaving_; }
@@ -113,6 +132,11 @@ protected:
     virtual void celebrate();
     // The item flight's landing: by default the target shows the image.
     virtual void itemLanded(int category, const std::string& image, loom::Node* target, int index);
+    // A gate-closing flight: the gate has just opened again and the copy is gone.
+    virtual void flightSettled(int category, const std::string& image, loom::Node* target, int index) {}
+    // A picked thumbnail of the item grid: by default the flight of the category's image
+    // to the category's target.
+    virtual void itemPicked(int category, const ItemGrid::Pick& picked);
 
     // --- what the level hands the frame ---------------------------------------------
     // Placed at `at`, added at z-order 6 and stopped on entry.
@@ -124,11 +148,57 @@ protected:
     // Creates the level's item grid (see ItemGrid.h).
     ItemGrid& makeGrid();
 
+    // The shared touch-down of the free picker screens: the grid's category or arrow
+    // refuses the touch, a pick gives the capture button scale 1, the rest is claimed.
+    bool pickerTouch(const loom::Touch& touch, loom::Vec2 at);
+
     // The prelude of every way out: no listener, no action, no effect, then the click.
     void leave();
-    // The node's bounding box in the layer's space (for nodes nested below the layer).
-    loom::Rect boxInLayer(loom::Node* node) const;
-    bool hits(loom::Node* node, loom::Vec2 at) const;
+    // The way out to another screen: that screen is built first; if it cannot be, the
+    // failure is logged and this scene goes on as it was. False then.
+    bool leaveFor(SceneFactory next);
+
+    // --- pieces of the level's node trees -----------------------------------------------
+    // A missing piece stands in as an empty node nothing can hit, kept as long as the level.
+    loom::Node* pieceAt(loom::Node* from, const std::string& path);
+    loom::Sprite* spritePiece(loom::Node* from, const std::string& path);
+    loom::ParticleSystem* particlesUnder(loom::Node* from, const std::string& path);
+    // Timelines live as long as the level; attachTimeline also runs it on the node.
+    loom::Timeline* keep(loom::Timeline* timeline);
+    loom::Timeline* attachTimeline(loom::Node* node, const char* file);
+    // The node's own box holds the touch converted into its parent's space.
+    bool hitInParent(loom::Node* node, const loom::Touch& touch) const;
+
+    // --- cheers -------------------------------------------------------------------------
+    // The bursts of a finished step (set with setStepBursts): "sceneEndMini" and "change".
+    void setStepBursts(loom::ParticleSystem* mini, loom::ParticleSystem* change);
+    void celebrateStep();
+    // A random success sound and music sting, then "treatment_board.mp3" if `board`.
+    void playRandomCheer(bool board = true);
+
+    // --- the drag proxy ---------------------------------------------------------------
+    // The sprite ("dumy") that takes a dragged item's texture and follows the finger.
+    void setDragProxy(loom::Sprite* proxy) { proxy_ = proxy; }
+    // Starts the one drag: refused (false) while another lasts. A return still on its way
+    // is cancelled first (its item is home at once, unless it is this item again).
+    // `button` is hidden while the item is in the hand.
+    bool grab(const loom::Touch& touch, int item, loom::Node* button, const std::string& texture, loom::Vec2 at);
+    // The same for a level that moves the tool itself: no proxy, no button.
+    bool claimDrag(const loom::Touch& touch, int item);
+    // The proxy under the finger.
+    void followDrag(loom::Vec2 at);
+    // The drag is over and the item used up: its button stays hidden.
+    void endDrag();
+    // The drag is over: the proxy flies back to the button in 0.2 s, the button shows and
+    // the proxy hides, then `arrived`. A new grab cancels the return.
+    void sendBack(std::function<void()> arrived = {});
+    // Any node's return to a place, cancellable the same way; `button` (may be null) shows
+    // when it arrives or is cancelled.
+    void sendBackNode(loom::Node* mover, loom::Vec2 to, double seconds, loom::Node* button,
+                      std::function<void()> arrived = {});
+    // A return on its way ends at once: its button shows, unless it is the one being
+    // grabbed again (`grabbing`); what would follow its arrival is dropped.
+    void cancelReturn(int grabbing = -1);
 
 private:
     void registerListeners();
@@ -143,6 +213,9 @@ private:
     void takePanelCapture();
     void launchFlyer(int category, const std::string& image, loom::Node* target, int index, loom::Vec2 from,
                      loom::Vec2 to);
+    void shrinkPhoto();
+    void stayAfterFailedLeave();
+    void relistenSoundButton();
 
     FrameValues values_;
     bool leaving_ = false;
@@ -175,4 +248,21 @@ private:
     LevelUp* panel_ = nullptr;
     exitMenu* exitDialog_ = nullptr;
     loom::Ref<loom::TouchListener> touchListener_;
+
+    loom::ParticleSystem* stepMini_ = nullptr;
+    loom::ParticleSystem* stepChange_ = nullptr;
+    std::vector<loom::Ref<loom::Object>> spares_;
+    std::vector<loom::Ref<loom::Timeline>> timelines_;
+
+    loom::Sprite* proxy_ = nullptr;
+    struct Drag {
+        int touch = -1;
+        int item = -1;
+        loom::Node* button = nullptr;
+    } drag_;
+    struct Return {
+        int item = -1;
+        loom::Node* mover = nullptr;
+        loom::Node* button = nullptr;
+    } return_;
 };

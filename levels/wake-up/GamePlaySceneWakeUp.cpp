@@ -43,7 +43,6 @@ constexpr double kStripComes = 1.0;
 constexpr double kFirstButton = 0.5;
 constexpr double kBrushingSounds = 0.5;
 constexpr double kBrushReady = 2.0;
-constexpr double kItemReturns = 0.2;
 constexpr double kGlassReady = 2.0;
 constexpr double kGuggle = 1.0;
 constexpr double kBreakfastStrip = 3.2;
@@ -85,7 +84,6 @@ Scene* GamePlaySceneWakeUp::createScene() { return createScreenScene<GamePlaySce
 
 void GamePlaySceneWakeUp::buildContent() {
     active_.fill(false);
-    dragging_.fill(false);
     phoneReady_.fill(false);
     current_ = 0;
     outfit_ = 0;
@@ -104,13 +102,14 @@ void GamePlaySceneWakeUp::createParticles() {
     change_ = addParticles("particles/change.plist");
     // The level end and the photo both burst with it.
     setEndBurst(endScene_);
+    setStepBursts(sceneEndMini_, change_);
 }
 
 void GamePlaySceneWakeUp::loadRoom() {
     roomTree_ = NodeTree::load(kRoomTree);
     room_ = keep(Timeline::create(kRoomTree));
     setLevelRoot(roomTree_, {room_, keep(Timeline::create(kRoomTree))});
-    dressPart_ = particlePiece("dressPart");
+    dressPart_ = particlesUnder(roomTree_, "dressPart");
     dressPart_->stop();
 }
 
@@ -136,6 +135,7 @@ void GamePlaySceneWakeUp::finishContent() {
 
 void GamePlaySceneWakeUp::lookUpRoomPieces() {
     dumy_ = spritePiece(roomTree_, "dumy");
+    setDragProxy(dumy_);
     touchLoc_ = pieceAt(roomTree_, "touchLoc");
     indication_ = attachTimeline(pieceAt(roomTree_, "indication"), "indication.csb");
     strip_ = pieceAt(roomTree_, "btns");
@@ -154,7 +154,6 @@ void GamePlaySceneWakeUp::lookUpRoomPieces() {
 void GamePlaySceneWakeUp::lookUpButtons() {
     for (int n = 0; n < kButtons; ++n) {
         active_[n] = false;
-        dragging_[n] = false;
         buttons_[n] = pieceAt(strip_, numbered("btn_", n));
         buttonGlow_[n] = particlesUnder(buttons_[n], "part");
         buttonGlow_[n]->stop();
@@ -211,8 +210,8 @@ GamePlaySceneWakeUp::Handled GamePlaySceneWakeUp::touchButton(int n, const Touch
         return Handled::GoOn;
     }
     // The brush or a breakfast item: already in the hand, the touch goes on.
-    if (dragging_[n]) return Handled::GoOn;
-    pickUp(n, at);
+    if (isDragging(n)) return Handled::GoOn;
+    pickUp(n, touch, at);
     return Handled::Claimed;
 }
 
@@ -271,10 +270,10 @@ void GamePlaySceneWakeUp::onRinse() {
         .run();
 }
 
-void GamePlaySceneWakeUp::pickUp(int n, Vec2 at) {
-    dragging_[n] = true;
+void GamePlaySceneWakeUp::pickUp(int n, const Touch& touch, Vec2 at) {
+    // The proxy takes the item under the finger and its button hides.
+    grab(touch, n, buttons_[n], kDragged[n], at);
     playEffect("pick.mp3");
-    buttons_[n]->setVisible(false);
     if (n == kBrush) {
         playEffect("teeth-brushC.mp3", true);
         indication_->play("base", true);
@@ -282,12 +281,6 @@ void GamePlaySceneWakeUp::pickUp(int n, Vec2 at) {
     } else {
         indication_->play("ani_1", true);
     }
-    cancelReturn();
-    dumy_->setOpacity(255);
-    dumy_->setScale(1.0f);
-    dumy_->setTexture(kDragged[n]);
-    dumy_->setVisible(true);
-    dumy_->setPosition(at);
     moveTrail_->setPosition(at);
     moveTrail_->restart();
 }
@@ -414,7 +407,7 @@ void GamePlaySceneWakeUp::stopAlarm(Vec2 at) {
 
 void GamePlaySceneWakeUp::ownTouchMoved(const Touch&, Vec2 at) {
     starTrail_->setPosition(at);
-    if (!dragging_[current_]) return;
+    if (!isDragging(current_)) return;
     if (current_ == kBrush) {
         brushMove(at);
     } else if (current_ >= kEgg) {
@@ -423,7 +416,7 @@ void GamePlaySceneWakeUp::ownTouchMoved(const Touch&, Vec2 at) {
 }
 
 void GamePlaySceneWakeUp::brushMove(Vec2 at) {
-    dumy_->setPosition(at);
+    followDrag(at);
     moveTrail_->setPosition(at);
     if (!touchLoc_->boundingBox().containsPoint(at) || foam_->scale() >= kFoamFull) return;
     indication_->play("base", true);
@@ -439,26 +432,20 @@ void GamePlaySceneWakeUp::brushingDone() {
     foam_->setScale(1.0f);
     stopAllEffect();
     playRandomCheer();
-    dragging_[kBrush] = false;
     active_[kBrush] = false;
     celebrateStep();
     buttonGlow_[kBrush]->stop();
     reSetNode(buttons_[kBrush]);
     buttons_[kBrush]->setScale(1.0f);
-    stepsOn(dumy_)
-        .action(new MoveTo(kItemReturns, buttons_[kBrush]->position()))
-        .then([this] {
-            dumy_->setVisible(false);
-            buttons_[kBrush]->setVisible(true);
-            stripTimeline_->play("ready_2", true);
-        })
-        .after(kGlassReady)
-        .then([this] { setActive(kRinse); })
-        .run();
+    // The brush goes back to its button; the glass is ready 2 s after it is there.
+    sendBack([this] {
+        stripTimeline_->play("ready_2", true);
+        steps().after(kGlassReady).then([this] { setActive(kRinse); }).run();
+    });
 }
 
 void GamePlaySceneWakeUp::foodMove(Vec2 at) {
-    dumy_->setPosition(at);
+    followDrag(at);
     moveTrail_->setPosition(at);
     // The item's own box must reach her: the finger alone over her is not enough.
     if (checkCollosion(touchLoc_, dumy_)) eat(current_);
@@ -470,7 +457,8 @@ void GamePlaySceneWakeUp::eat(int n) {
     busy_ = true;
     stopAllEffect();
     playRandomCheer();
-    dragging_[n] = false;
+    // Eaten: the proxy hides and the item's button stays hidden for good.
+    endDrag();
     active_[n] = false;
     celebrateStep();
     dumy_->setVisible(false);
@@ -508,36 +496,15 @@ void GamePlaySceneWakeUp::wardrobeOpens() {
 
 void GamePlaySceneWakeUp::ownTouchEnded(const Touch&, Vec2) {
     starTrail_->stop();
-    if (!dragging_[current_]) return;
+    if (!isDragging(current_)) return;
     // Ends the brushing loop too.
     stopAllEffect();
     playEffect("whooshOut.mp3");
     indication_->play("base", true);
     if (current_ == kBrush) girlIdle_->play("breathing", true);
-    dragging_[current_] = false;
     moveTrail_->stop();
     // The foam stays as it is: the next stroke goes on from there.
-    sendBack(current_);
-}
-
-void GamePlaySceneWakeUp::sendBack(int n) {
-    returning_ = n;
-    stepsOn(dumy_)
-        .action(new MoveTo(kItemReturns, buttons_[n]->position()))
-        .then([this, n] {
-            buttons_[n]->setVisible(true);
-            dumy_->setVisible(false);
-            returning_ = -1;
-        })
-        .run();
-}
-
-void GamePlaySceneWakeUp::cancelReturn() {
-    // A new drag takes the proxy from an item still flying back: that item is home at once.
-    if (returning_ < 0) return;
-    dumy_->stopActions();
-    buttons_[returning_]->setVisible(true);
-    returning_ = -1;
+    sendBack();
 }
 
 // --- shared bits ---------------------------------------------------------------------------
@@ -545,50 +512,4 @@ void GamePlaySceneWakeUp::cancelReturn() {
 void GamePlaySceneWakeUp::setActive(int n) {
     active_[n] = true;
     buttonGlow_[n]->restart();
-}
-
-void GamePlaySceneWakeUp::celebrateStep() {
-    sceneEndMini_->restart();
-    change_->restart();
-}
-
-void GamePlaySceneWakeUp::playRandomCheer() {
-    playEffect(randomSuccessSound());
-    playEffect(randomMusicSting());
-    playEffect("treatment_board.mp3");
-}
-
-Timeline* GamePlaySceneWakeUp::keep(Timeline* timeline) {
-    timelines_.emplace_back(timeline);
-    return timeline;
-}
-
-Timeline* GamePlaySceneWakeUp::attachTimeline(Node* node, const char* file) {
-    Timeline* timeline = keep(Timeline::create(file));
-    node->run(timeline);
-    return timeline;
-}
-
-bool GamePlaySceneWakeUp::hitInParent(Node* node, const Touch& touch) const {
-    Node* parent = node->parent();
-    return parent && node->boundingBox().containsPoint(touch.locationIn(*parent));
-}
-
-// A piece missing from the room stands in as an empty node that nothing can hit, so
-// the level goes on without it (the miss is logged for the asset check).
-Node* GamePlaySceneWakeUp::pieceAt(Node* from, const std::string& path) {
-    if (Node* found = from->nodeAt(path)) return found;
-    return spare(make<Node>());
-}
-
-Sprite* GamePlaySceneWakeUp::spritePiece(Node* from, const std::string& path) {
-    if (auto* found = dynamic_cast<Sprite*>(from->nodeAt(path))) return found;
-    return spare(make<Sprite>());
-}
-
-ParticleSystem* GamePlaySceneWakeUp::particlePiece(const std::string& path) { return particlesUnder(roomTree_, path); }
-
-ParticleSystem* GamePlaySceneWakeUp::particlesUnder(Node* from, const std::string& path) {
-    if (auto* found = dynamic_cast<ParticleSystem*>(from->nodeAt(path))) return found;
-    return spare(make<ParticleSystem>());
 }

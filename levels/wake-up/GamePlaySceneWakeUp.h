@@ -7,16 +7,8 @@
 // before, and only the object of the current step reacts to touch.
 
 #include <array>
-#include <string>
-#include <vector>
 
 #include "levels/frame/SceneFrame.h"
-
-namespace loom {
-class ParticleSystem;
-class Sprite;
-class Timeline;
-}  // namespace loom
 
 class GamePlaySceneWakeUp : public SceneFrame {
 public:
@@ -34,7 +26,7 @@ public:
     bool alarmReady() const { return alarmReady_; }
     bool wardrobeReady() const { return wardrobeReady_; }
     bool isActive(int n) const { return n >= 0 && n < kButtons && active_[n]; }
-    bool isDragging(int n) const { return n >= 0 && n < kButtons && dragging_[n]; }
+    bool isDragging(int n) const { return n >= 0 && n < kButtons && draggedItem() == n; }
     bool phoneReady(int tap) const { return tap >= 0 && tap < 2 && phoneReady_[tap]; }
     int outfit() const { return outfit_; }
     int currentItem() const { return current_; }
@@ -60,19 +52,6 @@ private:
     void loadGirl();
     void lookUpRoomPieces();
     void lookUpButtons();
-    loom::Timeline* attachTimeline(loom::Node* node, const char* file);
-    loom::Timeline* keep(loom::Timeline* timeline);
-    bool hitInParent(loom::Node* node, const loom::Touch& touch) const;
-    // Pieces of the room by path; a missing one is an empty stand-in.
-    loom::Node* pieceAt(loom::Node* from, const std::string& path);
-    loom::Sprite* spritePiece(loom::Node* from, const std::string& path);
-    loom::ParticleSystem* particlePiece(const std::string& path);
-    loom::ParticleSystem* particlesUnder(loom::Node* from, const std::string& path);
-    template <typename T>
-    T* spare(T* standIn) {
-        spares_.emplace_back(standIn);
-        return standIn;
-    }
 
     // Touch-down, in the level's order.
     Handled touchButton(int n, const loom::Touch& touch, loom::Vec2 at);
@@ -83,7 +62,7 @@ private:
 
     void onStartBrushing();
     void onRinse();
-    void pickUp(int n, loom::Vec2 at);
+    void pickUp(int n, const loom::Touch& touch, loom::Vec2 at);
     void tapButton(int n, const char* clickAnimation);
     void onFirstCall();
     void onSecondCall();
@@ -97,12 +76,7 @@ private:
     void afterEating(int n);
     void wardrobeOpens();
 
-    // The dragged item goes back to its button.
-    void sendBack(int n);
-    void cancelReturn();
     void setActive(int n);
-    void celebrateStep();
-    void playRandomCheer();
 
     // Nodes of the room (owned by the scene graph).
     loom::Node* roomTree_ = nullptr;
@@ -140,7 +114,6 @@ private:
 
     // Progress.
     std::array<bool, kButtons> active_{};
-    std::array<bool, kButtons> dragging_{};
     int current_ = 0;
     bool busy_ = false;
     bool buttonsIn_ = false;
@@ -148,10 +121,4 @@ private:
     bool wardrobeReady_ = false;
     std::array<bool, 2> phoneReady_{};
     int outfit_ = 0;
-    // The button whose item is flying back to it, -1 for none.
-    int returning_ = -1;
-
-    // Timelines live as long as the level, and so do stand-ins for missing pieces.
-    std::vector<loom::Ref<loom::Timeline>> timelines_;
-    std::vector<loom::Ref<loom::Node>> spares_;
 };

@@ -32,6 +32,8 @@
 #include "levels/stitching-b/GamePlaySceneStitchingB.h"
 #include "levels/stitching/GamePlaySceneStitching.h"
 #include "levels/wake-up/GamePlaySceneWakeUp.h"
+#include "flow/LevelUp.h"
+#include "shell/ScreenFactory.h"
 
 using namespace loom;
 
@@ -80,7 +82,9 @@ Sprite* spriteAt(Node* parent, const char* image, Vec2 at, float scale, const ch
 // item flight to one target per category, and nothing else of its own.
 class PickerLevel : public SceneFrame {
 public:
-    explicit PickerLevel(const FrameValues& values) : SceneFrame(values) {}
+    explicit PickerLevel(const FrameValues& values, const GridOptions& options = {})
+        : SceneFrame(values), options_(options) {}
+    int settled = 0;
 
     struct Landing {
         int category;
@@ -118,6 +122,7 @@ protected:
         grid->setContentSize({200.0f, 700.0f});
         root->addChild(grid, 2);
         ItemGrid& items = makeGrid();
+        items.setOptions(options_);
         items.setPicker(grid, spriteAt(grid, "next_btn.png", {100.0f, 600.0f}, 0.5f, "up"),
                         spriteAt(grid, "next_btn.png", {100.0f, 200.0f}, 0.5f, "down"));
         for (int c = 0; c < 2; ++c) {
@@ -142,14 +147,88 @@ protected:
         ++*landed;
         SceneFrame::itemLanded(category, image, target, index);
     }
+    void flightSettled(int, const std::string&, Node*, int) override { ++settled; }
+
+private:
+    GridOptions options_;
+};
+
+// Two shelf buttons whose items are dragged on the proxy; an item dropped on the plate
+// is used up (its button stays hidden).
+class DragLevel : public SceneFrame {
+public:
+    DragLevel() : SceneFrame(dragValues()) {}
+    static constexpr Vec2 kButton[2] = {{200.0f, 300.0f}, {440.0f, 300.0f}};
+    static constexpr Vec2 kPlate{320.0f, 600.0f};
+    Sprite* buttons[2] = {};
+    Node* plate = nullptr;
+    Sprite* proxy = nullptr;
+
+protected:
+    static FrameValues dragValues() {
+        FrameValues v;
+        v.level = 1;
+        return v;
+    }
+    void finishContent() override {
+        for (int n = 0; n < 2; ++n) buttons[n] = spriteAt(this, "home.png", kButton[n], 1.0f, "button");
+        plate = spriteAt(this, "capture.png", kPlate, 1.0f, "plate");
+        proxy = spriteAt(this, "home.png", {0.0f, 0.0f}, 1.0f, "dumy");
+        proxy->setVisible(false);
+        setDragProxy(proxy);
+    }
+    bool ownTouchBegan(const Touch& touch, Vec2 at) override {
+        for (int n = 0; n < 2; ++n) {
+            bool onShelf = buttons[n]->isVisible() || returningItem() == n;
+            if (onShelf && hits(buttons[n], at)) grab(touch, n, buttons[n], "next_btn.png", at);
+        }
+        return true;
+    }
+    void ownTouchMoved(const Touch&, Vec2 at) override {
+        if (!dragging()) return;
+        followDrag(at);
+        if (hits(plate, at)) {
+            endDrag();
+            proxy->setVisible(false);
+        }
+    }
+    void ownTouchEnded(const Touch&, Vec2) override {
+        if (dragging()) sendBack();
+    }
 };
 
 class FrameTest : public loom::testing::GameTest {
+public:
+    // The tables' steps play the level through these.
+    using GameTest::advance;
+    using GameTest::audio;
+    using GameTest::frames;
+    using GameTest::runningLayer;
+    using GameTest::tap;
+    using GameTest::touch;
+
 protected:
     void TearDown() override {
         ScreenCapture::instance().cancelAll();
         RenderService::instance().setRenderer(nullptr);
         GameTest::TearDown();
+    }
+
+    // A level running, past the exit dialog's first 3 s.
+    template <typename Level>
+    Level* openOwn(Level* level) {
+        EXPECT_TRUE(level->init());
+        Scene* scene = make<Scene>();
+        scene->addChild(autoreleased(level));
+        runFirst(scene);
+        advance(kGateOpens);
+        return level;
+    }
+
+    // One finger of several.
+    void finger(TouchPhase phase, int id, Vec2 at) {
+        EventDispatcher::instance().queueTouch(phase, at, id);
+        frames(1);
     }
 
     // The picker level running, past the exit dialog's first 3 s.
@@ -171,6 +250,7 @@ protected:
 
     std::string runningClass() const { return runningLayer() ? runningLayer()->typeName() : ""; }
 
+public:
     int effectsNamed(const std::string& name) {
         int n = 0;
         for (const AudioCall& c : audio().calls()) {
@@ -531,4 +611,283 @@ TEST_F(FrameTest, HomeInTheVeryFrameAFlightWouldLandStopsTheLanding) {
     EXPECT_TRUE(second->isLeaving());
     advance(1.0);
     EXPECT_EQ(*landed, 0);
+}
+
+// --- each level's own choices of the frame ------------------------------------------------
+
+namespace {
+
+struct Variation {
+    const char* what;
+    void (*choose)(FrameValues&, GridOptions&);
+    void (*check)(FrameTest&, PickerLevel&);
+};
+
+// What a level says, and what it shows: levels 5 and 10 next to the defaults of 8 and 9.
+const Variation kVariations[] = {
+    {"a category of the jewellery picker: sound first, no gridIn, picker shown, no stops",
+     [](FrameValues&, GridOptions& o) {
+         o.categorySound = "sounds/selection.mp3";
+         o.categorySoundFirst = true;
+         o.categoryPlaysGridIn = false;
+         o.categoryShowsPicker = true;
+         o.stopEffectsPerSlot = false;
+     },
+     [](FrameTest& t, PickerLevel& level) {
+         level.grid->setVisible(false);
+         t.audio().clearCalls();
+         t.tap(kCategory[1]);
+         EXPECT_EQ(level.itemGrid()->category(), 1);
+         EXPECT_TRUE(level.grid->isVisible());
+         EXPECT_NE(level.rootTimeline->currentAnimation(), "gridIn");
+         std::vector<std::string> calls = t.audio().callTexts();
+         ASSERT_FALSE(calls.empty());
+         EXPECT_EQ(calls.front().rfind("playEffect sounds/selection.mp3 once", 0), 0u) << calls.front();
+         for (const std::string& c : calls) EXPECT_NE(c, "stopAllEffects");
+     }},
+    {"a hidden category button is hit only where the level tests it regardless",
+     [](FrameValues&, GridOptions& o) { o.categoryNeedsVisible = false; },
+     [](FrameTest& t, PickerLevel& level) {
+         level.itemGrid()->categoryButton(1)->setVisible(false);
+         t.tap(kCategory[1]);
+         EXPECT_EQ(level.itemGrid()->category(), 1);
+     }},
+    {"a category button under a hidden parent is not hit on the free screens",
+     [](FrameValues&, GridOptions&) {},
+     [](FrameTest& t, PickerLevel& level) {
+         level.levelRoot()->setVisible(false);
+         t.tap(kCategory[1]);
+         EXPECT_EQ(level.itemGrid()->category(), 0);
+         EXPECT_FALSE(level.itemGrid()->everOpened());
+     }},
+    {"every thumbnail carries its flat address as its tag",
+     [](FrameValues&, GridOptions&) {},
+     [](FrameTest&, PickerLevel& level) {
+         ItemGrid& grid = *level.itemGrid();
+         for (int c = 0; c < 2; ++c)
+             for (int p = 0; p < 3; ++p)
+                 for (int s = 0; s < 2; ++s) EXPECT_EQ(grid.thumbnail(c, p, s)->tag(), c * 100 + p * 10 + s);
+         EXPECT_EQ(level.grid->childByTag(121), grid.thumbnail(1, 2, 1));
+     }},
+    {"a pick that keeps the picker open, and a gridFunOut that hides the picker",
+     [](FrameValues&, GridOptions& o) {
+         o.pickClosesGrid = false;
+         o.outPlaysGridOut = false;
+         o.pickSpeaks = true;
+         o.pickClicks = true;
+     },
+     [](FrameTest& t, PickerLevel& level) {
+         t.tap(kCategory[0]);
+         t.audio().clearCalls();
+         t.tap(kSlot[0]);
+         EXPECT_TRUE(level.itemGrid()->thumbnail(0, 0, 1)->isVisible());
+         EXPECT_NE(level.rootTimeline->currentAnimation(), "gridOut");
+         // The speaking sound instead of "selectitem.mp3" (the picker levels' packs bring it).
+         EXPECT_EQ(t.effectsNamed("selectitem.mp3"), 0);
+         EXPECT_EQ(t.effectsNamed("pick.mp3"), 1);
+         level.gridFunOut();
+         EXPECT_FALSE(level.grid->isVisible());
+         EXPECT_NE(level.rootTimeline->currentAnimation(), "gridOut");
+     }},
+    {"a flight to a fixed point lands there, not on its target",
+     [](FrameValues& v, GridOptions&) { v.flightLandsAt = Vec2{530.0f, 465.0f}; },
+     [](FrameTest& t, PickerLevel& level) {
+         t.tap(kCategory[0]);
+         t.tap(kSlot[0]);
+         t.advance(0.75);
+         ASSERT_EQ(level.landings.size(), 1u);
+         EXPECT_EQ(level.trail->position(), Vec2(530.0f, 465.0f));
+         EXPECT_EQ(level.sparkle->position(), Vec2(530.0f, 465.0f));
+     }},
+    {"a flight that holds the gate until half a second after its landing",
+     [](FrameValues& v, GridOptions&) { v.flightClosesGate = true; },
+     [](FrameTest& t, PickerLevel& level) {
+         t.tap(kCategory[0]);
+         t.tap(kSlot[0]);
+         EXPECT_FALSE(settings::touchState.get());
+         t.advance(0.75);
+         ASSERT_EQ(level.landings.size(), 1u);
+         EXPECT_FALSE(settings::touchState.get());
+         EXPECT_EQ(level.settled, 0);
+         t.advance(0.5);
+         EXPECT_TRUE(settings::touchState.get());
+         EXPECT_EQ(level.settled, 1);
+         for (Node* child : level.children()) {
+             EXPECT_FALSE(dynamic_cast<Sprite*>(child) && child->localZOrder() == 5) << "a flying copy is left";
+         }
+     }},
+    {"a photo without snap that opens the gate at once and shrinks away",
+     [](FrameValues& v, GridOptions&) {
+         v.photoSnaps = false;
+         v.photoGateSeconds = 0.0;
+         v.photoShows = PhotoShows::ShrinksAway;
+     },
+     [](FrameTest& t, PickerLevel& level) {
+         RenderService::instance().setRenderer(std::make_shared<RecordingRenderer>());
+         level.captureButton()->setScale(1.0f);
+         t.tap(kCapture);
+         EXPECT_TRUE(settings::touchState.get());
+         EXPECT_NE(level.photoTimeline()->currentAnimation(), "snap");
+         EXPECT_TRUE(level.grid->isVisible());
+         Sprite* shot = nullptr;
+         for (Node* child : level.children()) {
+             if (child->localZOrder() == 5) shot = dynamic_cast<Sprite*>(child);
+         }
+         ASSERT_NE(shot, nullptr);
+         EXPECT_EQ(shot->position(), Vec2(320.0f, 480.0f));
+         t.advance(2.3);
+         EXPECT_EQ(shot->position(), Vec2(480.0f, -130.0f));
+         EXPECT_EQ(shot->localZOrder(), 0);
+         EXPECT_EQ(t.runningLayer(), &level);
+     }},
+};
+
+}  // namespace
+
+TEST_F(FrameTest, EachLevelsChoicesOfTheFrameShowAsItSays) {
+    for (const Variation& v : kVariations) {
+        SCOPED_TRACE(v.what);
+        FrameValues values = pickerValues(AfterPhoto::Resume);
+        GridOptions options;
+        v.choose(values, options);
+        PickerLevel* level = openOwn(new PickerLevel(values, options));
+        v.check(*this, *level);
+        ScreenCapture::instance().cancelAll();
+        RenderService::instance().setRenderer(nullptr);
+    }
+}
+
+// --- the drag proxy: one drag at a time -----------------------------------------------------
+
+namespace {
+
+struct DragCase {
+    const char* what;
+    void (*play)(FrameTest&, DragLevel&);
+    bool buttonShown[2];  // at the end, with every return home
+    bool proxyShown;
+};
+
+void down(FrameTest&, int id, Vec2 at) { EventDispatcher::instance().queueTouch(TouchPhase::Down, at, id); }
+
+const DragCase kDragCases[] = {
+    {"a second finger during a drag is refused; both lifted, every button is back",
+     [](FrameTest& t, DragLevel& level) {
+         down(t, 1, DragLevel::kButton[0]);
+         t.frames(1);
+         down(t, 2, DragLevel::kButton[1]);
+         t.frames(1);
+         EXPECT_EQ(level.draggedItem(), 0);
+         EXPECT_TRUE(level.buttons[1]->isVisible());
+         // The second finger's moves do not carry the item.
+         EventDispatcher::instance().queueTouch(TouchPhase::Move, {600.0f, 100.0f}, 2);
+         t.frames(1);
+         EXPECT_NE(level.proxy->position(), Vec2(600.0f, 100.0f));
+         EventDispatcher::instance().queueTouch(TouchPhase::Up, DragLevel::kButton[1], 2);
+         EventDispatcher::instance().queueTouch(TouchPhase::Up, DragLevel::kButton[0], 1);
+         t.frames(1);
+         t.advance(0.3);
+     },
+     {true, true},
+     false},
+    {"the same item grabbed again during its return stays hidden, and eaten stays hidden",
+     [](FrameTest& t, DragLevel& level) {
+         t.tap(DragLevel::kButton[0]);
+         t.advance(0.05);
+         t.touch(0, DragLevel::kButton[0]);
+         EXPECT_EQ(level.draggedItem(), 0);
+         EXPECT_FALSE(level.buttons[0]->isVisible());
+         t.touch(1, DragLevel::kPlate);
+         t.touch(2, DragLevel::kPlate);
+         t.advance(0.3);
+     },
+     {false, true},
+     false},
+    {"another item grabbed during a return brings the first home at once",
+     [](FrameTest& t, DragLevel& level) {
+         t.tap(DragLevel::kButton[0]);
+         t.advance(0.05);
+         t.touch(0, DragLevel::kButton[1]);
+         EXPECT_TRUE(level.buttons[0]->isVisible());
+         EXPECT_FALSE(level.buttons[1]->isVisible());
+         EXPECT_EQ(level.draggedItem(), 1);
+     },
+     {true, false},
+     true},
+    {"a cancelled touch sends the item back as a lift does",
+     [](FrameTest& t, DragLevel& level) {
+         t.touch(0, DragLevel::kButton[1]);
+         t.touch(1, {300.0f, 200.0f});
+         t.touch(3, {300.0f, 200.0f});
+         EXPECT_FALSE(level.dragging());
+         EXPECT_FALSE(level.buttons[1]->isVisible());
+         t.advance(0.25);
+     },
+     {true, true},
+     false},
+};
+
+}  // namespace
+
+TEST_F(FrameTest, OneDragAtATimeAndEveryItemFindsItsWayHome) {
+    for (const DragCase& c : kDragCases) {
+        SCOPED_TRACE(c.what);
+        DragLevel* level = openOwn(new DragLevel());
+        c.play(*this, *level);
+        EXPECT_EQ(level->buttons[0]->isVisible(), c.buttonShown[0]);
+        EXPECT_EQ(level->buttons[1]->isVisible(), c.buttonShown[1]);
+        EXPECT_EQ(level->proxy->isVisible(), c.proxyShown);
+    }
+}
+
+// --- the faults mended -------------------------------------------------------------------
+
+TEST_F(FrameTest, ThePanelRefusesItsButtonsWhileACaptureHoldsTheGate) {
+    drawFrames();
+    PickerLevel* level = openLevel(AfterPhoto::PhotoScene);
+    level->levelEnd();
+    advance(3.0);  // the panel pops in and takes touches
+    ASSERT_NE(level->levelUpPanel(), nullptr);
+    level->captureButton()->setScale(1.0f);
+    level->captureButton()->setVisible(true);
+    level->captureAction();
+    ASSERT_FALSE(settings::touchState.get());
+    // Where home is on the panel: nothing leaves while the photo is pending.
+    tap(level->levelUpPanel()->homeButton()->parent()->toWorldSpace(level->levelUpPanel()->homeButton()->position()));
+    afterFade();
+    EXPECT_FALSE(Director::instance().inTransition());
+    advance(3.6);
+    afterFade();
+    EXPECT_EQ(runningClass(), "GamePlaySceneSnapShot");
+}
+
+namespace {
+// A screen whose building fails.
+class Broken : public SceneFrame {
+public:
+    Broken() : SceneFrame(FrameValues{}) {}
+    bool init() { return false; }
+    static Broken* create() { return createScreen<Broken>(); }
+    static Scene* createScene() { return createScreenScene<Broken>(); }
+};
+}  // namespace
+
+TEST_F(FrameTest, ANextScreenThatCannotBeBuiltLeavesThePlayerWhereHeWas) {
+    FrameValues values = pickerValues(AfterPhoto::Resume);
+    values.nextScene = &Broken::createScene;
+    settings::cLevel.set(3);
+    PickerLevel* level = openOwn(new PickerLevel(values));
+    EXPECT_EQ(Broken::createScene(), nullptr);
+    tap(kNext);
+    afterFade();
+    EXPECT_EQ(runningLayer(), level);
+    EXPECT_FALSE(level->isLeaving());
+    EXPECT_EQ(settings::cLevel.get(), 3);
+    // Still played once its fresh exit dialog lets go of the gate: the grid opens and home leaves.
+    advance(kGateOpens);
+    tap(kCategory[1]);
+    EXPECT_EQ(level->itemGrid()->category(), 1);
+    tap(kHome);
+    afterFade();
+    EXPECT_EQ(runningClass(), "GamePlaySceneSelection");
 }
