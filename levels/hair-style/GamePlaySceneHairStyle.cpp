@@ -97,9 +97,6 @@ constexpr int kRubbedIn = 11;
 constexpr int kDried = 250;
 constexpr int kStrokeSound = 30;
 
-// The "after 0.5 s" half of a tool's release, tagged so that a new grab can cancel it.
-constexpr int kReturnTag = 700;
-
 FrameValues hairStyleValues() {
     FrameValues v;
     v.level = 7;
@@ -127,7 +124,6 @@ void GamePlaySceneHairStyle::buildContent() {
     dragging_.fill(false);
     gridActive_ = ending_ = false;
     strokes_ = chosen_ = 0;
-    dragTouch_ = -1;
     createParticles();
     loadSalon();
     loadGirl();
@@ -142,6 +138,7 @@ void GamePlaySceneHairStyle::createParticles() {
     change_ = addParticles("particles/change.plist");
     // The level end and the photo both burst with it.
     setEndBurst(endScene_);
+    setStepBursts(sceneEndMini_, change_);
 }
 
 void GamePlaySceneHairStyle::loadSalon() {
@@ -151,11 +148,9 @@ void GamePlaySceneHairStyle::loadSalon() {
 }
 
 void GamePlaySceneHairStyle::loadGirl() {
-    girl_ = salonPiece("girl");
-    girlAct_ = keep(Timeline::create(kGirlFile));
-    girlIdle_ = keep(Timeline::create(kGirlFile));
-    girl_->run(girlAct_);
-    girl_->run(girlIdle_);
+    girl_ = pieceAt(salonTree_, "girl");
+    girlAct_ = attachTimeline(girl_, kGirlFile);
+    girlIdle_ = attachTimeline(girl_, kGirlFile);
     girlIdle_->play("breathing", true);
 }
 
@@ -194,11 +189,6 @@ void GamePlaySceneHairStyle::intro() {
 }
 
 // --- touch-down --------------------------------------------------------------------------
-
-bool GamePlaySceneHairStyle::refusesTouch() {
-    // One finger holds a tool at a time.
-    return dragTouch_ >= 0;
-}
 
 void GamePlaySceneHairStyle::touchFeedback(Vec2 at) {
     click_->setPosition(at);
@@ -298,14 +288,14 @@ void GamePlaySceneHairStyle::dryerWorks() {
 
 void GamePlaySceneHairStyle::pickUp(DragTool tool, const Touch& touch, Vec2 at) {
     if (!dragReady_[tool] || !pickNodes_[tool]->boundingBox().containsPoint(at)) return;
+    // One finger holds a tool at a time. Grabbed again on its way back, the tool stays
+    // in the hand: both halves of its return are cancelled.
+    if (!claimDrag(touch, tool)) return;
     const DragStep& step = kDragSteps[tool];
-    // Grabbed again on its way back: it stays in the hand.
-    cancelReturn(tool);
     // The hint stops where it is; the next animation on the salon starts it again.
     salon_->pause();
     if (step.closesEyes) girlIdle_->play("closeEye", true);
     dragging_[tool] = true;
-    dragTouch_ = touch.id;
     if (pickNodes_[tool] != dragNodes_[tool]) {
         pickNodes_[tool]->setVisible(false);
         dragNodes_[tool]->setVisible(true);
@@ -328,10 +318,10 @@ void GamePlaySceneHairStyle::chooseDesign(int n) {
     // The pick's own sound is cut by the cheer that follows, in the same frame.
     playEffect("sounds/Hair-Styling/select-hair-design.mp3");
     stopAllEffect();
-    cheer();
+    playRandomCheer();
     celebrateStep();
     chosen_ = n;
-    Sprite* design = salonSprite(kHairBone + "hair2");
+    Sprite* design = spritePiece(salonTree_, kHairBone + "hair2");
     design->setTexture("hairs/" + std::to_string(n) + ".png");
     design->setOpacity(255);
     design->setVisible(true);
@@ -360,9 +350,8 @@ void GamePlaySceneHairStyle::confirmDesign(Vec2 at) {
 
 // --- touch-move --------------------------------------------------------------------------
 
-void GamePlaySceneHairStyle::ownTouchMoved(const Touch& touch, Vec2 at) {
+void GamePlaySceneHairStyle::ownTouchMoved(const Touch&, Vec2 at) {
     starTrail_->setPosition(at);
-    if (touch.id != dragTouch_) return;
     for (int t = 0; t < kDragTools; ++t) {
         if (dragging_[t]) dragTo(static_cast<DragTool>(t), at);
     }
@@ -407,7 +396,7 @@ void GamePlaySceneHairStyle::rubbingDone() {
     strokes_ = 0;
     dragReady_[kHand] = false;
     dragging_[kHand] = false;
-    dragTouch_ = -1;
+    endDrag();
     girlIdle_->play("breathing", true);
     hairPiece("bubble")->setOpacity(255);
     Node* hand = dragNodes_[kHand];
@@ -439,7 +428,7 @@ void GamePlaySceneHairStyle::dryingDone() {
     strokes_ = 0;
     dragReady_[kTowel] = false;
     dragging_[kTowel] = false;
-    dragTouch_ = -1;
+    endDrag();
     girlIdle_->play("breathing", true);
     hairPiece("drop")->setOpacity(0);
     stepsOn(dragNodes_[kTowel]).action(new MoveTo(kToolReturns, kDragSteps[kTowel].rest)).run();
@@ -463,7 +452,7 @@ void GamePlaySceneHairStyle::placeCurler(DragTool tool) {
     const DragStep& step = kDragSteps[tool];
     dragging_[tool] = false;
     dragReady_[tool] = false;
-    dragTouch_ = -1;
+    endDrag();
     hands_[tool]->setVisible(false);
     hairPiece(step.curlTool)->setVisible(true);
     dragNodes_[tool]->setVisible(false);
@@ -488,7 +477,7 @@ void GamePlaySceneHairStyle::curlersIn() {
             // The voice is cut by the cheer in the same frame, as the pick's sound is.
             playEffect("sounds/Hair-Styling/speaking/when-rollers-done.mp3");
             stopAllEffect();
-            cheer();
+            playRandomCheer();
             celebrateStep();
             hairPiece("leftCurlTool")->setVisible(false);
             hairPiece("leftCurl")->setVisible(true);
@@ -506,40 +495,25 @@ void GamePlaySceneHairStyle::curlersIn() {
 
 // --- touch-up and cancel -------------------------------------------------------------------
 
-void GamePlaySceneHairStyle::ownTouchEnded(const Touch& touch, Vec2) {
+void GamePlaySceneHairStyle::ownTouchEnded(const Touch&, Vec2) {
     starTrail_->stop();
-    if (touch.id != dragTouch_) return;
     for (int t = 0; t < kDragTools; ++t) {
         if (dragging_[t]) letGo(static_cast<DragTool>(t));
     }
-    dragTouch_ = -1;
 }
 
 void GamePlaySceneHairStyle::letGo(DragTool tool) {
     const DragStep& step = kDragSteps[tool];
     dragging_[tool] = false;
     if (hands_[tool]) hands_[tool]->setVisible(false);
-    // What was rubbed in or dried stays: the next drag goes on from there.
-    stepsOn(dragNodes_[tool]).action(new MoveTo(kToolReturns, step.rest)).run();
     if (step.closesEyes) girlIdle_->play("breathing", true);
-    Action* back = steps()
-                       .after(kToolReturns)
-                       .then([this, tool] {
-                           if (pickNodes_[tool] != dragNodes_[tool]) {
-                               dragNodes_[tool]->setVisible(false);
-                               pickNodes_[tool]->setVisible(true);
-                           }
-                           salon_->play(kDragSteps[tool].hint, true);
-                       })
-                       .run();
-    if (back) back->setTag(kReturnTag + tool);
-}
-
-void GamePlaySceneHairStyle::cancelReturn(DragTool tool) {
-    // Both halves: the move on the tool and the step on the layer that would hide the
-    // towel under the finger and start the hint.
-    dragNodes_[tool]->stopActions();
-    stopActionTagged(kReturnTag + tool);
+    // What was rubbed in or dried stays: the next drag goes on from there. The towel's
+    // button comes back as the towel arrives; a new grab cancels both halves.
+    Node* button = pickNodes_[tool] != dragNodes_[tool] ? pickNodes_[tool] : nullptr;
+    sendBackNode(dragNodes_[tool], step.rest, kToolReturns, button, [this, tool] {
+        if (pickNodes_[tool] != dragNodes_[tool]) dragNodes_[tool]->setVisible(false);
+        salon_->play(kDragSteps[tool].hint, true);
+    });
 }
 
 // --- shared bits ---------------------------------------------------------------------------
@@ -549,35 +523,6 @@ void GamePlaySceneHairStyle::completion() {
     sceneEndMini_->restart();
 }
 
-void GamePlaySceneHairStyle::cheer() {
-    playEffect(randomSuccessSound());
-    playEffect(randomMusicSting());
-    playEffect("treatment_board.mp3");
-}
+Node* GamePlaySceneHairStyle::salonPiece(const std::string& path) { return pieceAt(salonTree_, path); }
 
-void GamePlaySceneHairStyle::celebrateStep() {
-    sceneEndMini_->restart();
-    change_->restart();
-}
-
-Timeline* GamePlaySceneHairStyle::keep(Timeline* timeline) {
-    timelines_.emplace_back(timeline);
-    return timeline;
-}
-
-// A piece missing from the salon stands in as an empty node that nothing can hit, so
-// the level goes on without it (the miss is logged for the asset check).
-Node* GamePlaySceneHairStyle::salonPiece(const std::string& path) {
-    if (Node* found = salonTree_->nodeAt(path)) return found;
-    spares_.emplace_back(make<Node>());
-    return spares_.back().get();
-}
-
-Sprite* GamePlaySceneHairStyle::salonSprite(const std::string& path) {
-    if (auto* found = dynamic_cast<Sprite*>(salonTree_->nodeAt(path))) return found;
-    auto* standIn = make<Sprite>();
-    spares_.emplace_back(standIn);
-    return standIn;
-}
-
-Node* GamePlaySceneHairStyle::hairPiece(const char* name) { return salonPiece(kHairBone + name); }
+Node* GamePlaySceneHairStyle::hairPiece(const char* name) { return pieceAt(salonTree_, kHairBone + name); }

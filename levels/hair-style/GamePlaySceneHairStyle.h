@@ -47,7 +47,6 @@ protected:
     void finishContent() override;
     void intro() override;
 
-    bool refusesTouch() override;
     void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
@@ -64,9 +63,7 @@ private:
     void loadGirl();
     void lookUpTools();
     loom::Node* salonPiece(const std::string& path);
-    loom::Sprite* salonSprite(const std::string& path);
     loom::Node* hairPiece(const char* name);
-    loom::Timeline* keep(loom::Timeline* timeline);
 
     // Touch-down, tests 1 to 10.
     void tapTool(TapTool tool, loom::Vec2 at);
@@ -90,13 +87,10 @@ private:
 
     // Touch-up and cancel: the tool goes back to its rest place and its hint resumes.
     void letGo(DragTool tool);
-    void cancelReturn(DragTool tool);
     bool countStroke(loom::Node* tool, const char* sound);
 
-    // Shared bits.
+    // A step is done: "sounds/completion.mp3" and the "sceneEndMini" burst.
     void completion();
-    void cheer();
-    void celebrateStep();
 
     // Nodes of the salon (owned by the scene graph).
     loom::Node* salonTree_ = nullptr;
@@ -129,10 +123,4 @@ private:
     bool ending_ = false;
     int strokes_ = 0;
     int chosen_ = 0;
-    // The finger that holds a tool; only its moves and lift count.
-    int dragTouch_ = -1;
-
-    // Timelines live as long as the level, and so do stand-ins for missing pieces.
-    std::vector<loom::Ref<loom::Timeline>> timelines_;
-    std::vector<loom::Ref<loom::Node>> spares_;
 };
