@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "levels/hair-style/HairStyleAutoplay.h"
 #include "levels/wake-up/WakeUpAutoplay.h"
 
 namespace {
@@ -27,7 +28,7 @@ tap @hut_0
 
 // Each level's piece lives beside the level; each ends with the following level ready.
 std::string gameAutoplayScript() {
-    const char* const pieces[] = {kLaunch, kMapToLevel1, kWakeUpAutoplay};
+    const char* const pieces[] = {kLaunch, kMapToLevel1, kWakeUpAutoplay, kHairStyleAutoplay};
     std::string script;
     for (const char* piece : pieces) script += piece;
     return script;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Settings.h"
+#include "engine/core/diagnostics.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/nodetree/timeline.h"
 #include "engine/particles/particle_system.h"
@@ -524,6 +525,18 @@ TEST_F(HairStyleLevel, ATickTappedDuringItsPopInStaysAtNothing) {
     EXPECT_TRUE(level().isEnding());
     advance(0.3);
     EXPECT_EQ(node("grid/tick")->scale(), 0.0f);
+}
+
+TEST_F(HairStyleLevel, NothingTheLevelNamesIsMissingFromTheEntryToThePanel) {
+    gridReady();
+    tapAt("grid/0");
+    advance(0.3);
+    tapAt("grid/tick");
+    advance(3.0);
+    ASSERT_NE(level().levelUpPanel(), nullptr);
+    for (const AssetMiss& m : Diagnostics::misses()) {
+        ADD_FAILURE() << "missing " << Diagnostics::kindName(m.kind) << ": " << m.what;
+    }
 }
 
 TEST_F(HairStyleLevel, NextWritesSevenAndStartsLevelEight) {
