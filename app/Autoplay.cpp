@@ -3,6 +3,7 @@
 #include <string>
 
 #include "levels/cleaning/CleaningAutoplay.h"
+#include "levels/hair-style/HairStyleAutoplay.h"
 #include "levels/jewellery/JeweleryMakingAutoplay.h"
 #include "levels/spa/SpaAutoplay.h"
 #include "levels/stitching-b/StitchingBAutoplay.h"
@@ -35,6 +36,7 @@ std::string gameAutoplayScript() {
     const char* const pieces[] = {
         kLaunch,           kMapToLevel1,        kWakeUpAutoplay,          kCleaningAutoplay,
         kStitchingAutoplay, kStitchingBAutoplay, kJeweleryMakingAutoplay, kSpaAutoplay,
+        kHairStyleAutoplay,
     };
     std::string script;
     for (const char* piece : pieces) script += piece;
