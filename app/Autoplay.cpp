@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "levels/dress-up/DressUpAutoplay.h"
+#include "levels/make-up/MakeUpAutoplay.h"
 #include "levels/wake-up/WakeUpAutoplay.h"
 
 namespace {
@@ -27,7 +29,7 @@ tap @hut_0
 
 // Each level's piece lives beside the level; each ends with the following level ready.
 std::string gameAutoplayScript() {
-    const char* const pieces[] = {kLaunch, kMapToLevel1, kWakeUpAutoplay};
+    const char* const pieces[] = {kLaunch, kMapToLevel1, kWakeUpAutoplay, kMakeUpAutoplay, kDressUpAutoplay};
     std::string script;
     for (const char* piece : pieces) script += piece;
     return script;

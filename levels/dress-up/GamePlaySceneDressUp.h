@@ -44,6 +44,7 @@ protected:
 
 private:
     void createParticles();
+    void nameFrameButtons();
     void loadRoot();
     void loadHearts();
     void loadGirl();

@@ -37,6 +37,7 @@ protected:
 
 private:
     void createParticles();
+    void nameFrameButtons();
     void loadRoot();
     void loadGirl();
     void lookUpFaceTargets();
