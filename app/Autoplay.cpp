@@ -3,8 +3,10 @@
 #include <string>
 
 #include "levels/cleaning/CleaningAutoplay.h"
+#include "levels/dress-up/DressUpAutoplay.h"
 #include "levels/hair-style/HairStyleAutoplay.h"
 #include "levels/jewellery/JeweleryMakingAutoplay.h"
+#include "levels/make-up/MakeUpAutoplay.h"
 #include "levels/spa/SpaAutoplay.h"
 #include "levels/stitching-b/StitchingBAutoplay.h"
 #include "levels/stitching/StitchingAutoplay.h"
@@ -36,7 +38,7 @@ std::string gameAutoplayScript() {
     const char* const pieces[] = {
         kLaunch,           kMapToLevel1,        kWakeUpAutoplay,          kCleaningAutoplay,
         kStitchingAutoplay, kStitchingBAutoplay, kJeweleryMakingAutoplay, kSpaAutoplay,
-        kHairStyleAutoplay,
+        kHairStyleAutoplay, kMakeUpAutoplay,     kDressUpAutoplay,
     };
     std::string script;
     for (const char* piece : pieces) script += piece;
