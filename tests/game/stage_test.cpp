@@ -5,16 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/Settings.h"
 #include "engine/core/diagnostics.h"
 #include "engine/core/director.h"
+#include "engine/files/file_system.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/recording_renderer.h"
 #include "engine/render/render_service.h"
+#include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/menu.h"
+#include "engine/ui/menu_item.h"
+#include "flow/GamePlaySceneSnapShot.h"
 #include "flow/LevelUp.h"
 #include "game/support/game_fixture.h"
 #include "game/support/level_touch.h"
@@ -470,4 +480,85 @@ TEST_F(StageLevel, DuringTheSnapTheHiddenPanelsHomeAndReplayDoNothingAndThePhoto
     advance(2.5);
     advance(0.6);
     EXPECT_EQ(runningClass(), "GamePlaySceneSnapShot");
+}
+
+// --- the photo, end to end -----------------------------------------------------------------
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Uint32> pixels;  // RGBA8888
+};
+
+Picture decode(const std::string& file) {
+    Picture p;
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) return p;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return p;
+    p.width = rgba->w;
+    p.height = rgba->h;
+    p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
+        std::copy(row, row + p.width, p.pixels.begin() + static_cast<long>(y) * p.width);
+    }
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+// The mean difference of the two pictures per channel, 0-255.
+double meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift = 8; shift < 32; shift += 8) {
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xff) - static_cast<int>((b.pixels[i] >> shift) & 0xff));
+        }
+    }
+    return a.pixels.empty() ? 255.0 : sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+}  // namespace
+
+TEST_F(StageLevel, ThePanelsPhotoIsDrawnShownFullScreenAndSavedAsTheSamePicture) {
+    std::shared_ptr<Renderer> renderer = SdlRenderer::createHeadless();
+    if (!renderer) GTEST_SKIP() << "no off-screen renderer on this machine";
+    RenderService::instance().setRenderer(renderer);
+    gameEnd();
+    advance(2.5);
+    tapAt("capture");
+    advance(0.1);
+    const std::string file = FileSystem::instance().writablePath("GalleryImageName.png");
+    Picture taken = decode(file);
+    ASSERT_EQ(taken.width, 640) << IMG_GetError();
+    ASSERT_EQ(taken.height, 960);
+    bool oneColour = true;
+    for (Uint32 px : taken.pixels) oneColour = oneColour && px == taken.pixels.front();
+    EXPECT_FALSE(oneColour) << "the stage was not drawn into the photo";
+
+    advance(3.5);
+    advance(0.6);
+    auto* photoScene = dynamic_cast<GamePlaySceneSnapShot*>(runningLayer());
+    ASSERT_NE(photoScene, nullptr);
+    // Exactly the screen's size.
+    EXPECT_EQ(photoScene->photo()->scaleX(), 1.0f);
+    EXPECT_EQ(photoScene->photo()->scaleY(), 1.0f);
+    EXPECT_EQ(photoScene->photo()->boundingBox().size, (Size{640.0f, 960.0f}));
+
+    clearSent();
+    // The save is not offered: pressed through its item's handler.
+    photoScene->eventHandler(photoScene->saveItem());
+    EXPECT_FALSE(photoScene->buttonMenu()->isVisible());
+    frames(2);
+    EXPECT_EQ(sentNames(), std::vector<std::string>{"savePhoto"});
+    EXPECT_TRUE(photoScene->buttonMenu()->isVisible());
+    Picture saved = decode(file);
+    ASSERT_EQ(saved.width, 640);
+    ASSERT_EQ(saved.height, 960);
+    // The photo scene without its buttons is the photo again.
+    EXPECT_LT(meanDifference(taken, saved), 2.0);
+    RenderService::instance().setRenderer(nullptr);
 }
