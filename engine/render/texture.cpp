@@ -66,7 +66,7 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string s
 }
 
 Texture::Texture(int width, int height, std::string source, State state)
-    : width_(width), height_(height), source_(std::move(source)), state_(state) {}
+    : width_(width), height_(height), source_(std::move(source)), state_(state), rereadable_(true) {}
 
 Texture::~Texture() {
     if (gpu && freeGpu) freeGpu(gpu);
@@ -86,7 +86,7 @@ const std::vector<uint8_t>& Texture::pixels() const {
 }
 
 void Texture::releasePixels() {
-    if (source_.empty() || state_ == State::Deferred) return;
+    if (!rereadable_ || state_ == State::Deferred) return;
     // A decode still running on a worker finishes there and its result is thrown away.
     job_ = {};
     std::vector<uint8_t>().swap(rgba_);
@@ -108,7 +108,11 @@ Texture* Texture::fromFile(const std::string& path, DecodePolicy policy) {
         return nullptr;
     }
     switch (policy) {
-        case DecodePolicy::Now: return new Texture(w, h, decodePixels(path, w, h), path);
+        case DecodePolicy::Now: {
+            auto* t = new Texture(w, h, path, State::Ready);
+            t->rgba_ = decodePixels(path, w, h);
+            return t;
+        }
         case DecodePolicy::WhenNeeded: return new Texture(w, h, path, State::Deferred);
         case DecodePolicy::Background: {
             auto* t = new Texture(w, h, path, State::Decoding);

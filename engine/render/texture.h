@@ -53,7 +53,7 @@ public:
     uint8_t alphaAt(int x, int y) const;
     // Lets go of the decoded pixels of an image read from a file (a renderer that could
     // not take it keeps no copy in memory); they are decoded again if asked for. Pixels
-    // made in code are the only copy and stay.
+    // made in code (or read through SDL_image) are the only copy and stay.
     void releasePixels();
 
     // A renderer's own copy of the pixels, and how to free it.
@@ -74,6 +74,8 @@ private:
     std::string source_;
     mutable State state_ = State::Ready;
     mutable std::future<std::vector<uint8_t>> job_;
+    // A PNG read from a file: its pixels can be let go and decoded again.
+    bool rereadable_ = false;
 };
 
 // Loaded textures by file name. Emptying it drops only the cache's references: a
