@@ -1,5 +1,6 @@
 #include "engine/render/screen_capture.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "engine/core/clock.h"
@@ -16,26 +17,33 @@ namespace loom {
 
 namespace {
 
-// Writes `path` + ".part" and renames it into place unless the capture was cancelled
-// meanwhile; runs on a worker.
-bool writeWhole(const std::string& path, const uint8_t* rgba, int width, int height, const std::atomic<bool>* cancelled) {
-    std::string part = path + ".part";
+// Encodes the picture into `part` unless the capture is cancelled by the time it is
+// written; runs on a worker. The main thread renames it into place when it completes the
+// capture, so a capture cancelled at any moment never leaves a file under its name.
+bool writePart(const std::string& part, const uint8_t* rgba, int width, int height, const std::atomic<bool>* cancelled) {
     std::string error;
     bool ok = png::encode(part, rgba, width, height, png::kFastLevel, &error);
     if (ok && cancelled && cancelled->load()) {
         std::remove(part.c_str());
         return false;
     }
-    if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = "cannot rename the picture into place";
-    }
     if (!ok) {
         std::remove(part.c_str());
-        log::warning("cannot write the capture %s: %s", path.c_str(), error.c_str());
+        log::warning("cannot write the capture %s: %s", part.c_str(), error.c_str());
     }
     return ok;
 }
+
+bool moveIntoPlace(const std::string& part, const std::string& path) {
+    if (std::rename(part.c_str(), path.c_str()) == 0) return true;
+    std::remove(part.c_str());
+    log::warning("cannot write the capture %s: cannot rename the picture into place", path.c_str());
+    return false;
+}
+
+// Each capture writes its own temporary file: a cancelled one being cleared away never
+// touches the next capture under the same name.
+std::string partPath(const std::string& path, int id) { return path + "." + std::to_string(id) + ".part"; }
 
 }  // namespace
 
@@ -68,17 +76,32 @@ int ScreenCapture::queue(std::string path, std::string traceName, Done done) {
 
 void ScreenCapture::cancel(int id) {
     std::erase_if(pending_, [id](const Pending& p) { return p.id == id; });
-    std::erase_if(encoding_, [id](Encoding& e) {
-        if (e.capture.id != id) return false;
-        e.cancelled->store(true);
-        return true;
-    });
+    for (auto it = encoding_.begin(); it != encoding_.end(); ++it) {
+        if (it->capture.id != id) continue;
+        drop(std::move(*it));
+        encoding_.erase(it);
+        break;
+    }
 }
 
 void ScreenCapture::cancelAll() {
     pending_.clear();
-    for (Encoding& e : encoding_) e.cancelled->store(true);
+    for (Encoding& e : encoding_) drop(std::move(e));
     encoding_.clear();
+}
+
+void ScreenCapture::drop(Encoding e) {
+    e.cancelled->store(true);
+    dropped_.push_back({std::move(e.written), partPath(e.capture.path, e.capture.id)});
+}
+
+void ScreenCapture::clearDropped(bool wait) {
+    // A worker that finished before it saw the cancel left its temporary file behind.
+    std::erase_if(dropped_, [wait](Dropped& d) {
+        if (!wait && d.written.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        if (d.written.get()) std::remove(d.part.c_str());
+        return true;
+    });
 }
 
 std::vector<ScreenCapture::Pending> ScreenCapture::takeDue() {
@@ -96,6 +119,7 @@ std::vector<ScreenCapture::Pending> ScreenCapture::takeDue() {
 }
 
 void ScreenCapture::onAfterDraw() {
+    if (!dropped_.empty()) clearDropped(false);
     // Pictures of earlier frames complete first, in their order.
     if (!encoding_.empty()) completeWritten(false);
     if (pending_.empty()) return;
@@ -118,11 +142,11 @@ void ScreenCapture::onAfterDraw() {
 void ScreenCapture::startEncoding(Pending p, std::shared_ptr<const std::vector<uint8_t>> pixels, int width,
                                   int height) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    std::string path = p.path;
+    std::string part = partPath(p.path, p.id);
     // The job holds the pixels and the flag: both outlive a cancel.
-    auto written = WorkerPool::shared().submit([path, pixels, width, height, cancelled] {
+    auto written = WorkerPool::shared().submit([part, pixels, width, height, cancelled] {
         return pixels->size() >= static_cast<size_t>(width) * height * 4 &&
-               writeWhole(path, pixels->data(), width, height, cancelled.get());
+               writePart(part, pixels->data(), width, height, cancelled.get());
     });
     encoding_.push_back({std::move(p), std::move(cancelled), std::move(written), Clock::frame()});
 }
@@ -137,11 +161,15 @@ void ScreenCapture::completeWritten(bool all) {
         bool ok = first.written.get();
         Pending p = std::move(first.capture);
         encoding_.erase(encoding_.begin());
+        if (ok) ok = moveIntoPlace(partPath(p.path, p.id), p.path);
         complete(p, ok);
     }
 }
 
-void ScreenCapture::finishEncoding() { completeWritten(true); }
+void ScreenCapture::finishEncoding() {
+    completeWritten(true);
+    clearDropped(true);
+}
 
 void ScreenCapture::complete(Pending& p, bool ok) {
     if (ok) {
@@ -155,7 +183,8 @@ void ScreenCapture::complete(Pending& p, bool ok) {
 
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
-    return writeWhole(path, rgba.data(), width, height, nullptr);
+    std::string part = path + ".part";
+    return writePart(part, rgba.data(), width, height, nullptr) && moveIntoPlace(part, path);
 }
 
 }  // namespace loom

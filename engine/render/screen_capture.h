@@ -1,8 +1,9 @@
 #pragma once
 // Screen capture to PNG. A capture reads back the next frame drawn (in the director's
-// AfterDraw phase); the PNG is encoded on a worker thread and renamed into place when
-// whole, and the completion runs on the main thread, ok=false when nothing could be
-// written (no renderer, the frame could not be read, the directory cannot be written).
+// AfterDraw phase); the PNG is encoded on a worker thread into a temporary file, which is
+// renamed into place on the main thread as the capture completes. The completion runs on
+// the main thread, ok=false when nothing could be written (no renderer, the frame could
+// not be read, the directory cannot be written).
 //
 // When the completion comes is a setting: in the frame that drew the picture (the
 // default: that frame waits for the file), or in the frame after it (the window and the
@@ -46,7 +47,8 @@ public:
     // in the frame after.
     void setCompleteInDrawFrame(bool on) { inDrawFrame_ = on; }
     bool completesInDrawFrame() const { return inDrawFrame_; }
-    // Waits for every picture being encoded and runs the completions (before a run ends).
+    // Waits for every picture being encoded and runs the completions (before a run ends);
+    // also waits for the encodes of cancelled captures and clears their files away.
     void finishEncoding();
 
 private:
@@ -63,6 +65,11 @@ private:
         std::future<bool> written;
         long long drawFrame;
     };
+    // A cancelled capture whose worker may still be writing its temporary file.
+    struct Dropped {
+        std::future<bool> written;
+        std::string part;
+    };
 
     ScreenCapture();
     int queue(std::string path, std::string traceName, Done done);
@@ -71,9 +78,12 @@ private:
     void startEncoding(Pending p, std::shared_ptr<const std::vector<uint8_t>> pixels, int width, int height);
     void completeWritten(bool all);
     void complete(Pending& p, bool ok);
+    void drop(Encoding e);
+    void clearDropped(bool wait);
 
     std::vector<Pending> pending_;
     std::vector<Encoding> encoding_;
+    std::vector<Dropped> dropped_;
     int nextId_ = 1;
     bool inDrawFrame_ = true;
 };

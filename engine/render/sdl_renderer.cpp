@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -104,6 +105,8 @@ bool SdlRenderer::finishOpening() {
     if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
     name_ = info.name ? info.name : "unknown";
     accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+    maxSide_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (maxSide_ <= 0) maxSide_ = std::max(info.max_texture_width, info.max_texture_height);
     target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
     if (!target_) return false;
     // Stretched over the window as it is: nothing behind it shows through.
@@ -142,11 +145,19 @@ SDL_Texture* SdlRenderer::textureFor(Texture* texture) {
     texture->gpu = copy;
     texture->freeGpu = freeGpuCopy;
     if (texture->width() <= 0 || texture->height() <= 0) return nullptr;
+    // Kept as a failed copy so the upload is not tried again every frame; the decoded
+    // pixels go (a picture the device cannot take may be hundreds of megabytes).
+    if (maxSide_ > 0 && (texture->width() > maxSide_ || texture->height() > maxSide_)) {
+        log::warning("cannot upload texture %s: %d x %d is above the device's %d", texture->source().c_str(),
+                     texture->width(), texture->height(), maxSide_);
+        texture->releasePixels();
+        return nullptr;
+    }
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture->width(),
                                        texture->height());
     if (!t) {
-        // Kept as a failed copy so the upload is not tried again every frame.
         log::warning("cannot upload texture %s: %s", texture->source().c_str(), SDL_GetError());
+        texture->releasePixels();
         return nullptr;
     }
     SDL_UpdateTexture(t, nullptr, texture->pixels().data(), texture->width() * 4);

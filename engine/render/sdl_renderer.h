@@ -44,6 +44,8 @@ public:
     std::string name() const override { return name_; }
 
     bool accelerated() const { return accelerated_; }
+    // The largest texture side the device takes; 0 when it sets no limit.
+    int maxTextureSide() const { return maxSide_; }
     // Drawn on the window after the letterboxed frame, in window pixels (the host's own
     // layer: the ads' placeholders).
     using WindowOverlay = std::function<void(SDL_Renderer* renderer, int windowWidth, int windowHeight)>;
@@ -83,6 +85,7 @@ private:
     int width_;
     int height_;
     bool accelerated_ = false;
+    int maxSide_ = 0;
     std::string name_;
     WindowOverlay overlay_;
 };

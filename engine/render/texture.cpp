@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include "engine/core/clock.h"
 #include "engine/core/diagnostics.h"
@@ -11,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/worker_pool.h"
 #include "engine/files/file_system.h"
+#include "engine/files/image_header.h"
 #include "engine/render/png_file.h"
 
 namespace loom {
@@ -63,7 +66,7 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string s
 }
 
 Texture::Texture(int width, int height, std::string source, State state)
-    : width_(width), height_(height), source_(std::move(source)), state_(state) {}
+    : width_(width), height_(height), source_(std::move(source)), state_(state), rereadable_(true) {}
 
 Texture::~Texture() {
     if (gpu && freeGpu) freeGpu(gpu);
@@ -82,6 +85,14 @@ const std::vector<uint8_t>& Texture::pixels() const {
     return rgba_;
 }
 
+void Texture::releasePixels() {
+    if (!rereadable_ || state_ == State::Deferred) return;
+    // A decode still running on a worker finishes there and its result is thrown away.
+    job_ = {};
+    std::vector<uint8_t>().swap(rgba_);
+    state_ = State::Deferred;
+}
+
 uint8_t Texture::alphaAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     int row = height_ - 1 - y;
@@ -97,7 +108,11 @@ Texture* Texture::fromFile(const std::string& path, DecodePolicy policy) {
         return nullptr;
     }
     switch (policy) {
-        case DecodePolicy::Now: return new Texture(w, h, decodePixels(path, w, h), path);
+        case DecodePolicy::Now: {
+            auto* t = new Texture(w, h, path, State::Ready);
+            t->rgba_ = decodePixels(path, w, h);
+            return t;
+        }
         case DecodePolicy::WhenNeeded: return new Texture(w, h, path, State::Deferred);
         case DecodePolicy::Background: {
             auto* t = new Texture(w, h, path, State::Decoding);
@@ -131,6 +146,13 @@ Texture* TextureCache::load(std::string_view name) {
         Diagnostics::recordMiss(MissKind::Texture, name);
         return nullptr;
     }
+    if (fromOutside(path)) {
+        if (std::string why = outsideImageProblem(path); !why.empty()) {
+            // Not a missing asset: the file is there, and it is not ours to trust.
+            log::warning("refused the image %s: %s", path.c_str(), why.c_str());
+            return nullptr;
+        }
+    }
     Texture* t = Texture::fromFile(path, policy_);
     if (!t) {
         Diagnostics::recordMiss(MissKind::Texture, name);
@@ -138,6 +160,26 @@ Texture* TextureCache::load(std::string_view name) {
     }
     textures_[key] = Ref<Texture>::adopt(t);
     return t;
+}
+
+bool TextureCache::fromOutside(const std::string& path) {
+    namespace fs = std::filesystem;
+    // Whether `inner` lies in `dir`, compared by whole components once both are resolved
+    // (a name with ".." or a link out of the pack is outside).
+    auto within = [](const fs::path& inner, const std::string& dir) {
+        std::error_code ec;
+        fs::path base = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+        if (ec || base.empty()) return false;
+        auto [end, rest] = std::mismatch(base.begin(), base.end(), inner.begin(), inner.end());
+        // A trailing separator of the base reads as one empty component.
+        return end == base.end() || (std::next(end) == base.end() && end->empty());
+    };
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return true;
+    FileSystem& files = FileSystem::instance();
+    if (within(full, files.writableDir())) return true;
+    return !within(full, files.assetRoot());
 }
 
 void TextureCache::add(std::string name, Texture* texture) {
@@ -178,14 +220,20 @@ void TextureCache::trimSetAside() {
     size_t total = 0;
     for (const auto& [name, t] : textures_) total += cost(*t);
     for (const auto& [name, t] : setAside_) total += cost(*t);
-    for (auto it = setAside_.begin(); total > bound_ && it != setAside_.end();) {
-        size_t c = cost(*it->second);
-        if (c == 0) {
-            ++it;
-            continue;
-        }
+    if (total <= bound_) return;
+    // The largest go first: the fewest images to decode again for the memory freed
+    // (names break ties, so every run lets go of the same ones).
+    std::vector<std::pair<size_t, std::string>> costly;
+    for (const auto& [name, t] : setAside_) {
+        if (size_t c = cost(*t)) costly.emplace_back(c, name);
+    }
+    std::sort(costly.begin(), costly.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (const auto& [c, name] : costly) {
+        if (total <= bound_) break;
         total -= c;
-        it = setAside_.erase(it);
+        setAside_.erase(name);
     }
 }
 

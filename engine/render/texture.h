@@ -51,6 +51,10 @@ public:
     size_t byteSize() const { return static_cast<size_t>(width_) * height_ * 4; }
     // Alpha of the pixel at (x, y) in texture space with y going up from the bottom row.
     uint8_t alphaAt(int x, int y) const;
+    // Lets go of the decoded pixels of an image read from a file (a renderer that could
+    // not take it keeps no copy in memory); they are decoded again if asked for. Pixels
+    // made in code (or read through SDL_image) are the only copy and stay.
+    void releasePixels();
 
     // A renderer's own copy of the pixels, and how to free it.
     void* gpu = nullptr;
@@ -70,6 +74,8 @@ private:
     std::string source_;
     mutable State state_ = State::Ready;
     mutable std::future<std::vector<uint8_t>> job_;
+    // A PNG read from a file: its pixels can be let go and decoded again.
+    bool rereadable_ = false;
 };
 
 // Loaded textures by file name. Emptying it drops only the cache's references: a
@@ -79,6 +85,10 @@ private:
 // so the screen being built, which empties the cache first and then loads, does not
 // decode again an image the screen before it had: a load of a name put aside takes it
 // back. What is put aside stays under the memory bound; the rest is let go at once.
+//
+// An image from outside the asset pack (an absolute path outside the asset root, or a
+// file in the writable directory: captures, downloads) is refused from its PNG header
+// when it is above 2048 x 2048, before a pixel is decoded.
 class TextureCache {
 public:
     static TextureCache& instance();
@@ -110,6 +120,8 @@ private:
     TextureCache();
     void trimSetAside();
     void onAfterDraw();
+
+    bool fromOutside(const std::string& path);
 
     std::unordered_map<std::string, Ref<Texture>> textures_;
     std::unordered_map<std::string, Ref<Texture>> setAside_;

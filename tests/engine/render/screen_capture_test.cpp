@@ -1,6 +1,7 @@
 // Screen captures: written after the next frame is drawn, completion in that frame,
 // failures reported rather than swallowed.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/clock.h"
@@ -163,6 +164,121 @@ TEST_F(ScreenCaptures, ACaptureOverAnEarlierOneIsReadFreshFromTheCache) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->pixels()[0], 0) << "the new picture, not the cached old one";
     EXPECT_EQ(second->pixels()[2], 255);
+}
+
+}  // namespace
+}  // namespace loom::testing
+
+namespace loom::testing {
+namespace {
+
+// Captures as the window and the runner take them: completed in the frame after the
+// picture, the encode on a worker in between.
+class CapturesEncodedOffTheFrame : public ScreenCaptures {
+protected:
+    void SetUp() override {
+        ScreenCaptures::SetUp();
+        ScreenCapture::instance().setCompleteInDrawFrame(false);
+        std::filesystem::create_directories(FileSystem::instance().writableDir());
+    }
+    void TearDown() override {
+        ScreenCapture::instance().finishEncoding();
+        ScreenCapture::instance().setCompleteInDrawFrame(true);
+        RenderService::instance().setRendererFactory(nullptr);
+        ScreenCaptures::TearDown();
+    }
+    static std::vector<std::string> filesIn(const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(CapturesEncodedOffTheFrame, ACaptureCancelledWhileItIsEncodedLeavesNoFileAndTheOldPhotoAsItWas) {
+    useRenderer(SdlRenderer::Kind::Software);
+    block(stage(), {0, 0, 640, 960}, {255, 0, 0, 255});
+    std::string dir = FileSystem::instance().writableDir();
+    Completion first, cancelled;
+    ScreenCapture::instance().capture("GalleryImageName.png", recordInto(first));
+    frames(2);
+    ASSERT_TRUE(first.ok);
+    std::string before = *FileSystem::instance().readBytes(dir + "/GalleryImageName.png");
+
+    int id = ScreenCapture::instance().capture("GalleryImageName.png", recordInto(cancelled));
+    frames(1);
+    ASSERT_EQ(ScreenCapture::instance().pendingCount(), 1u) << "read back and being encoded";
+    ScreenCapture::instance().cancel(id);
+    EXPECT_EQ(ScreenCapture::instance().pendingCount(), 0u);
+    // However far the worker got, nothing lands under the name, now or later.
+    ScreenCapture::instance().finishEncoding();
+    frames(2);
+    EXPECT_EQ(cancelled.calls, 0);
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"GalleryImageName.png"}) << "no temporary file either";
+    EXPECT_EQ(*FileSystem::instance().readBytes(dir + "/GalleryImageName.png"), before);
+    EXPECT_EQ(captureTrace().size(), 1u) << "only the first capture is in the trace";
+}
+
+TEST_F(CapturesEncodedOffTheFrame, TheCompletionComesInTheFrameAfterThePictureWithTheFileWhole) {
+    useRenderer(SdlRenderer::Kind::Software);
+    RenderService::instance().setDrawEveryFrame(false);
+    block(stage(), {0, 0, 640, 960}, {0, 0, 255, 255});
+    Completion done;
+    ScreenCapture::instance().capture("shot.png", recordInto(done));
+    frames(1);
+    EXPECT_EQ(done.calls, 0) << "the frame that drew the picture pays only the read-back";
+    frames(1);
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_EQ(done.frame, 2);
+    EXPECT_TRUE(done.ok);
+    Ref<Texture> shot = Ref<Texture>::adopt(Texture::fromFile(done.path));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), 640);
+    EXPECT_TRUE(colorNear({shot->pixels()[0], shot->pixels()[1], shot->pixels()[2], shot->pixels()[3]},
+                          {0, 0, 255, 255}));
+}
+
+TEST_F(CapturesEncodedOffTheFrame, TheRendererIsMadeByTheFirstDrawnFrameAndNeverForARunThatCapturesNothing) {
+    int made = 0;
+    RenderService::instance().setDrawEveryFrame(false);
+    RenderService::instance().setRendererFactory([&made]() -> std::shared_ptr<Renderer> {
+        ++made;
+        return SdlRenderer::createHeadless(SdlRenderer::Kind::Software);
+    });
+    block(stage(), {0, 0, 640, 960}, {0, 255, 0, 255});
+    EXPECT_TRUE(RenderService::instance().canDraw());
+    frames(90);
+    EXPECT_EQ(made, 0) << "three seconds of play with nothing drawn";
+    EXPECT_EQ(RenderService::instance().renderer(), nullptr);
+
+    Completion one, two;
+    ScreenCapture::instance().capture("one.png", recordInto(one));
+    frames(2);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(one.ok);
+    ScreenCapture::instance().capture("two.png", recordInto(two));
+    frames(2);
+    EXPECT_EQ(made, 1) << "made once, kept";
+    EXPECT_TRUE(two.ok);
+}
+
+TEST_F(CapturesEncodedOffTheFrame, AFactoryThatMakesNothingFailsTheCaptureOnceAndIsNotTriedAgain) {
+    int made = 0;
+    RenderService::instance().setDrawEveryFrame(false);
+    RenderService::instance().setRendererFactory([&made]() -> std::shared_ptr<Renderer> {
+        ++made;
+        return nullptr;
+    });
+    Completion one, two;
+    ScreenCapture::instance().capture("one.png", recordInto(one));
+    frames(2);
+    EXPECT_EQ(one.calls, 1);
+    EXPECT_FALSE(one.ok);
+    EXPECT_FALSE(RenderService::instance().canDraw());
+    ScreenCapture::instance().capture("two.png", recordInto(two));
+    frames(2);
+    EXPECT_FALSE(two.ok);
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace
