@@ -166,9 +166,10 @@ TEST_F(Promotions, TheHappyPathStoresBothConfigurationsAndTheThreeImages) {
     EXPECT_FALSE(settings::downloadAdImageComplete.get());
     EXPECT_FALSE(settings::downloadThumbImageComplete.get());
     EXPECT_FALSE(settings::laodingImages.get());
+    // The server's values, none of them the launch value (2, 5, 1).
     EXPECT_EQ(settings::useCase.get(), 3);
     EXPECT_EQ(settings::load.get(), 2);
-    EXPECT_EQ(settings::show.get(), 1);
+    EXPECT_EQ(settings::show.get(), 4);
 
     EXPECT_EQ(downloadedFiles(), (std::vector<std::string>{"adImage.png", "exitImage.png", "newImage.png"}));
     Ref<Texture> exitImage = Ref<Texture>::adopt(Texture::fromFile(writable("exitImage.png")));
