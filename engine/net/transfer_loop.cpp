@@ -49,6 +49,7 @@ int TransferLoop::enter(const TransferRequest& request, std::unique_ptr<Transfer
     entry.tag = request.tag;
     entry.maxBodyBytes = request.maxBodyBytes;
     traceSent(entry.url, entry.tag);
+    if (observer_) observer_(request);
     return id;
 }
 

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "engine/core/trace.h"
 #include "engine/net/http_client.h"
+#include "engine/net/transfer_loop.h"
 #include "game/support/promo_server.h"
 #include "promo/Promotion.h"
 #include "shell/Splash.h"
@@ -45,6 +46,7 @@ void PromoGameTest::SetUp() {
 }
 
 void PromoGameTest::TearDown() {
+    TransferLoop::instance().setRequestObserver(nullptr);
     Promotion::instance()->reset();
     HttpClient::instance().shutdown();
     HttpClient::instance().setTotalTimeout(HttpClient::kDefaultTotalTimeoutSeconds);
@@ -57,8 +59,8 @@ void PromoGameTest::useServer(std::string_view variant) {
     GameConfig::instance().promoBaseUrl = variant == "none" ? std::string() : g_server->base(variant);
 }
 
-bool PromoGameTest::pumpUntil(const std::function<bool()>& done, double seconds) {
-    return loom::testing::pumpUntil(done, seconds);
+bool PromoGameTest::pumpUntil(const std::function<bool()>& done, int maxFrames) {
+    return loom::testing::pumpUntil(done, maxFrames);
 }
 
 void PromoGameTest::splashReset() { Splash::resetPromotionSettings(); }
