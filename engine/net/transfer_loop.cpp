@@ -1,5 +1,6 @@
 #include "engine/net/transfer_loop.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,7 @@ int TransferLoop::enter(const TransferRequest& request, std::unique_ptr<Transfer
     entry.tag = request.tag;
     entry.maxBodyBytes = request.maxBodyBytes;
     traceSent(entry.url, entry.tag);
+    if (observer_) observer_(request);
     return id;
 }
 
@@ -183,6 +185,9 @@ void TransferLoop::poll() {
         curl_multi_perform(multi_, &running);
         collectFinished(done);
     }
+    // What finished in one frame is delivered in the order it was started, not in the
+    // order libcurl noticed it: a settling run then gives the same trace every time.
+    std::stable_sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.id < b.id; });
     runPosted(std::move(posted));
     for (const Done& d : done) deliver(d);
 }

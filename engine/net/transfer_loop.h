@@ -77,6 +77,11 @@ public:
     double totalTimeoutOverride() const { return totalTimeoutOverride_; }
     // The total time-out a transfer asking for `request` gets.
     double effectiveTotalTimeout(const TransferRequest& request) const;
+    // Sees every request as it is started, as its caller asked for it (the tests read
+    // the time-outs off it); empty: nobody looks.
+    void setRequestObserver(std::function<void(const TransferRequest&)> observer) {
+        observer_ = std::move(observer);
+    }
 
 private:
     struct Entry {
@@ -115,6 +120,7 @@ private:
     int nextId_ = 1;
     bool settle_ = false;
     double totalTimeoutOverride_ = 0.0;
+    std::function<void(const TransferRequest&)> observer_;
 };
 
 }  // namespace loom

@@ -328,7 +328,7 @@ TEST_F(ExitDialog, AReplyAfterTheScreenHasGoneFindsNothingToCall) {
         return n;
     };
     size_t before = exitReplies();
-    pumpUntil([] { return false; }, 0.3);
+    pumpUntil([] { return false; }, 3);
     EXPECT_EQ(exitReplies(), before) << "the exit reply was taken after its screen had gone";
 }
 
@@ -416,14 +416,24 @@ TEST_F(ExitDialog, AStalledServerGivesTheDefaultLayoutWithinThreeSeconds) {
     back();
     EXPECT_TRUE(dialog->isOpen());
     // Nothing builds a second layout later.
-    pumpUntil([] { return false; }, 0.5);
+    advance(0.5);
     EXPECT_EQ(EventDispatcher::instance().listenerCount(ListenerKind::Key), 1u);
 }
 
 TEST_F(ExitDialog, TheExitConfigurationRequestIsBoundedToThreeSeconds) {
     downloadEverything();
     useServer("never");
+    std::vector<TransferRequest> asked;
+    TransferLoop::instance().setRequestObserver([&](const TransferRequest& r) {
+        if (r.url.find("back_exit.xml") != std::string::npos) asked.push_back(r);
+    });
     enter();
+    TransferLoop::instance().setRequestObserver(nullptr);
+    // The dialog's own request carries the bound, with the usual tag and connect time-out.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(asked[0].timeoutCapSeconds, 3.0);
+    EXPECT_EQ(asked[0].connectTimeoutSeconds, 4);
+    EXPECT_EQ(asked[0].tag, "Get Response");
     // The loop gives the request the smaller of the client's bound and the dialog's own.
     TransferRequest request;
     request.totalTimeoutSeconds = 30.0;

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "engine/files/file_system.h"
 #include "engine/net/http_client.h"
+#include "engine/net/transfer_loop.h"
 #include "engine/render/texture.h"
 #include "game/support/promo_server.h"
 #include "promo/PromoConfig.h"
@@ -166,9 +167,10 @@ TEST_F(Promotions, TheHappyPathStoresBothConfigurationsAndTheThreeImages) {
     EXPECT_FALSE(settings::downloadAdImageComplete.get());
     EXPECT_FALSE(settings::downloadThumbImageComplete.get());
     EXPECT_FALSE(settings::laodingImages.get());
+    // The server's values, none of them the launch value (2, 5, 1).
     EXPECT_EQ(settings::useCase.get(), 3);
     EXPECT_EQ(settings::load.get(), 2);
-    EXPECT_EQ(settings::show.get(), 1);
+    EXPECT_EQ(settings::show.get(), 4);
 
     EXPECT_EQ(downloadedFiles(), (std::vector<std::string>{"adImage.png", "exitImage.png", "newImage.png"}));
     Ref<Texture> exitImage = Ref<Texture>::adopt(Texture::fromFile(writable("exitImage.png")));
@@ -178,13 +180,20 @@ TEST_F(Promotions, TheHappyPathStoresBothConfigurationsAndTheThreeImages) {
 }
 
 TEST_F(Promotions, BothRequestsGoToTheFixedPathsWithTheTagAndTheFourSecondConnectTimeOut) {
+    std::vector<TransferRequest> asked;
+    TransferLoop::instance().setRequestObserver([&](const TransferRequest& r) { asked.push_back(r); });
     useServer("never");
     splashReset();
     Promotion::instance()->callForLinks();
+    TransferLoop::instance().setRequestObserver(nullptr);
     std::string base = server()->base("never");
     EXPECT_EQ(requestedUrls(), (std::vector<std::string>{base + "/lumenkite_extra/universal/back_exit.xml",
                                                          base + "/lumenkite_extra/universal/start_universal_portrait.txt"}));
-    EXPECT_EQ(promo::kConnectTimeoutSeconds, 4);
+    ASSERT_EQ(asked.size(), 2u);
+    for (const TransferRequest& r : asked) {
+        EXPECT_EQ(r.tag, "Get Response") << r.url;
+        EXPECT_EQ(r.connectTimeoutSeconds, 4) << r.url;
+    }
     // Asked again while both are out: nothing goes twice.
     Promotion::instance()->callForLinks();
     EXPECT_EQ(requestedUrls().size(), 2u);
@@ -347,7 +356,7 @@ TEST_P(DownloadedImageSize, IsCheckedFromTheHeaderBeforeAnyDecoding) {
     useServer(c.variant);
     splashReset();
     Promotion::instance()->callForLinks();
-    ASSERT_TRUE(pumpUntil([] { return !Promotion::instance()->busy(); }, 20.0));
+    ASSERT_TRUE(pumpUntil([] { return !Promotion::instance()->busy(); }));
 
     std::string path = FileSystem::instance().writablePath("exitImage.png");
     EXPECT_EQ(settings::downloadExitImageComplete.get(), c.kept);

@@ -8,10 +8,24 @@
 
 #include "engine/core/trace.h"
 #include "engine/net/http_client.h"
+#include "engine/net/transfer_loop.h"
 
 namespace loom::testing {
 
-PumpStats pump(const std::function<bool()>& done, double seconds) {
+PumpStats pump(const std::function<bool()>& done, int maxFrames) {
+    TransferLoop& loop = TransferLoop::instance();
+    bool settled = loop.settlesEachFrame();
+    loop.setSettleEachFrame(true);
+    PumpStats stats;
+    while (!(stats.reached = done()) && stats.frames < maxFrames) {
+        Director::instance().stepFrame();
+        ++stats.frames;
+    }
+    loop.setSettleEachFrame(settled);
+    return stats;
+}
+
+PumpStats pumpInRealTime(const std::function<bool()>& done, double seconds) {
     using WallClock = std::chrono::steady_clock;
     PumpStats stats;
     auto deadline = WallClock::now() + std::chrono::duration<double>(seconds);
@@ -41,6 +55,7 @@ void NetTest::TearDown() {
     client.shutdown();
     client.setTotalTimeout(HttpClient::kDefaultTotalTimeoutSeconds);
     client.setMaxBodyBytes(HttpClient::kDefaultMaxBodyBytes);
+    TransferLoop::instance().setRequestObserver(nullptr);
     Trace::setSink(nullptr);
     server_.stop();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);

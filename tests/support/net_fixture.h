@@ -1,7 +1,7 @@
 #pragma once
 // Network tests: a real HTTP server on 127.0.0.1 for each test, a scratch directory for
-// downloads, the trace captured, and frames pumped against a wall-clock bound (the
-// network is real, so virtual time alone cannot bring a reply).
+// downloads, the trace captured, and frames pumped by the engine's completions: each
+// pumped frame first waits for every transfer that is out, as a headless run does.
 
 #include <functional>
 #include <string>
@@ -16,12 +16,27 @@ namespace loom::testing {
 struct PumpStats {
     bool reached = false;
     int frames = 0;
-    double longestFrameSeconds = 0.0;  // wall time of the slowest stepFrame
+    double longestFrameSeconds = 0.0;  // wall time of the slowest stepFrame (real-time pumping)
 };
 
-// Steps frames until `done` holds or `seconds` of wall time have passed.
-PumpStats pump(const std::function<bool()>& done, double seconds);
-inline bool pumpUntil(const std::function<bool()>& done, double seconds) { return pump(done, seconds).reached; }
+// More than any exchange of the tests needs: a reply comes in the frame after its
+// request, a redirect chain or a batch of downloads in a few more.
+constexpr int kPumpFrames = 120;
+
+// Steps frames until `done` holds, at most `maxFrames`. Before each frame delivers its
+// completions the engine waits, in real time, until every transfer that is out has
+// finished (reply, error or its own time-out), so what a test waits for arrives within
+// a frame or two of its cause, however loaded the machine, and a false `done` costs no
+// more than the time-outs of what is out.
+PumpStats pump(const std::function<bool()>& done, int maxFrames = kPumpFrames);
+inline bool pumpUntil(const std::function<bool()>& done, int maxFrames = kPumpFrames) {
+    return pump(done, maxFrames).reached;
+}
+
+// The window's way: frames as fast as they come, the network in real time, until `done`
+// holds or `seconds` of wall time have passed. Only for what is about real time itself
+// (a stalled server must not stall a frame).
+PumpStats pumpInRealTime(const std::function<bool()>& done, double seconds);
 
 class NetTest : public EngineTest {
 protected:

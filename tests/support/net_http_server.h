@@ -31,7 +31,23 @@ private:
     int port_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on (just bound and released).
-int unusedLoopbackPort();
+// A port of 127.0.0.1 that refuses every connection: a socket bound to it and never
+// listening, held for as long as this object lives, so no other process can take the
+// port between the test choosing it and connecting to it.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }  // 0 when no port could be bound
+    // "http://127.0.0.1:<port>" + path.
+    std::string url(std::string_view path) const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 }  // namespace loom::testing

@@ -4,6 +4,7 @@
 
 Paths:
   /ok                 200, body "hello atelier"
+  /slow/<ms>          200, body "slow", after ms milliseconds
   /status/<code>      that status, body "status <code>"
   /hang               reads the request and never answers
   /bytes/<n>          200, Content-Length n, n bytes of "x"
@@ -17,6 +18,7 @@ Paths:
 import http.server
 import sys
 import threading
+import time
 import urllib.parse
 
 PNG = b"\x89PNG\r\n\x1a\n" + b"\x00\x00\x00\rIHDR" + b"\x00" * 17
@@ -48,6 +50,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def route_ok(self, args, query):
         self.reply(200, b"hello atelier")
+
+    def route_slow(self, args, query):
+        time.sleep(int(args[0]) / 1000.0)
+        self.reply(200, b"slow")
 
     def route_status(self, args, query):
         code = int(args[0])

@@ -45,7 +45,7 @@ protected:
 
     void runBatch(std::vector<DownloadTask> tasks, const std::string& batchId = "exitLoader") {
         downloader.start(std::move(tasks), batchId, record.callbacks());
-        ASSERT_TRUE(pumpUntil([&] { return record.done(); }, 4.0)) << batchId << " never finished";
+        ASSERT_TRUE(pumpUntil([&] { return record.done(); })) << batchId << " never finished";
     }
 };
 
@@ -73,7 +73,9 @@ TEST_F(DownloaderTest, AFailedDownloadLeavesNoFileAtAll) {
         std::string destination;
         DownloadValidator validate;
     };
-    std::string refused = "http://127.0.0.1:" + std::to_string(loom::testing::unusedLoopbackPort()) + "/png";
+    loom::testing::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    std::string refused = refusing.url("/png");
     auto refuse = [](const std::string&) { return std::string("not wanted"); };
     downloader.setMaxFileBytes(1000);
     const std::vector<Case> cases = {
@@ -123,7 +125,7 @@ TEST_F(DownloaderTest, BatchesRunSideBySideAndAreTracedUnderTheirIds) {
     Recorder other;
     downloader.start({{url("/png"), scratch("exit.png"), "exit", nullptr}}, "exitLoader", record.callbacks());
     downloader.start({{url("/png"), scratch("ad.png"), "ad", nullptr}}, "promotionLoader", other.callbacks());
-    ASSERT_TRUE(pumpUntil([&] { return record.done() && other.done(); }, 4.0));
+    ASSERT_TRUE(pumpUntil([&] { return record.done() && other.done(); }));
     EXPECT_EQ(record.order, (std::vector<std::string>{"ok exit", "batch exitLoader"}));
     EXPECT_EQ(other.order, (std::vector<std::string>{"ok ad", "batch promotionLoader"}));
     int replies = 0;
@@ -160,7 +162,7 @@ TEST_F(DownloaderTest, AbandonedDownloadsCallNothingAndRemoveTheirTemporaries) {
         if (owner) {
             EXPECT_FALSE(owner->isRunning(batch));
         }
-        pump([] { return false; }, 0.2);
+        pump([] { return false; }, 3);
         EXPECT_EQ(record.calls(), 0) << static_cast<int>(way);
         EXPECT_EQ(scratchFiles(), std::vector<std::string>{}) << static_cast<int>(way);
     }
@@ -178,8 +180,11 @@ TEST_F(DownloaderTest, ACallbackMayDestroyTheDownloader) {
     owner->start({{"ftp://nowhere/x.png", scratch("bad.png"), "bad", nullptr},
                   {url("/hang"), scratch("slow.png"), "slow", nullptr}},
                  "exitLoader", callbacks);
-    ASSERT_TRUE(pumpUntil([&] { return calls > 0; }, 2.0));
-    pump([] { return false; }, 0.1);
+    // The refused address fails in the next frame, without waiting on the slow one; its
+    // handler destroys the downloader, and the slow download with it.
+    Director::instance().stepFrame();
+    ASSERT_EQ(calls, 1);
+    pump([] { return false; }, 3);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(scratchFiles(), std::vector<std::string>{});
 }

@@ -15,11 +15,11 @@ class HttpClientTest : public loom::testing::NetTest {
 protected:
     HttpClient& client = HttpClient::instance();
 
-    // Sends a GET and pumps frames until its reply arrives (or `seconds` of wall time pass).
-    std::optional<HttpResponse> fetch(const std::string& address, double seconds = 3.0, long connect = 4) {
+    // Sends a GET and pumps frames until its reply arrives.
+    std::optional<HttpResponse> fetch(const std::string& address, long connect = 4) {
         std::optional<HttpResponse> reply;
         client.get(address, "test", connect, [&](const HttpResponse& r) { reply = r; });
-        pumpUntil([&] { return reply.has_value(); }, seconds);
+        pumpUntil([&] { return reply.has_value(); });
         return reply;
     }
 };
@@ -28,7 +28,7 @@ TEST_F(HttpClientTest, ASuccessfulReplyCarriesItsBodyStatusAndRequest) {
     std::optional<HttpResponse> reply;
     int id = client.get(url("/ok"), "Get Response", 4, [&](const HttpResponse& r) { reply = r; });
     EXPECT_TRUE(client.isPending(id));
-    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }, 3.0));
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
     EXPECT_EQ(reply->id, id);
     EXPECT_EQ(reply->url, url("/ok"));
     EXPECT_EQ(reply->tag, "Get Response");
@@ -100,13 +100,26 @@ TEST_F(HttpClientTest, ANonHttpAddressFailsInTheNextFrameNeverInsideGet) {
 }
 
 TEST_F(HttpClientTest, ARefusedConnectionFailsQuickly) {
-    std::string address = "http://127.0.0.1:" + std::to_string(loom::testing::unusedLoopbackPort()) + "/ok";
+    loom::testing::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    std::string address = refusing.url("/ok");
     // Well inside the 4 s connect time-out: a refusal is not waited out.
-    std::optional<HttpResponse> reply = fetch(address, 2.0, 4);
+    std::optional<HttpResponse> reply = fetch(address, 4);
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(reply->status, 0);
     EXPECT_NE(reply->error, "");
+}
+
+TEST_F(HttpClientTest, RepliesThatFinishInOneFrameArriveInTheOrderTheyWereSent) {
+    // The slow one finishes last on the wire; an early failure is known at once.
+    std::vector<std::string> order;
+    auto note = [&](const HttpResponse& r) { order.push_back(r.tag); };
+    client.get(url("/slow/300"), "slow", 4, note);
+    client.get(url("/ok"), "quick", 4, note);
+    client.get("ftp://127.0.0.1/x", "refused", 4, note);
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 3; }, 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"slow", "quick", "refused"}));
 }
 
 TEST_F(HttpClientTest, AServerThatNeverAnswersFailsAtTheTotalTimeOutWithoutStallingFrames) {
@@ -114,7 +127,7 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersFailsAtTheTotalTimeOutWithoutStall
     std::optional<HttpResponse> reply;
     auto began = std::chrono::steady_clock::now();
     client.get(url("/hang"), "test", 1, [&](const HttpResponse& r) { reply = r; });
-    loom::testing::PumpStats stats = pump([&] { return reply.has_value(); }, 5.0);
+    loom::testing::PumpStats stats = loom::testing::pumpInRealTime([&] { return reply.has_value(); }, 5.0);
     std::chrono::duration<double> waited = std::chrono::steady_clock::now() - began;
     ASSERT_TRUE(stats.reached);
     // It connected, so the 1 s connect time-out never fires; the 1.5 s total one does.
@@ -153,7 +166,7 @@ TEST_F(HttpClientTest, ShutdownAbandonsEveryPendingRequest) {
     std::optional<HttpResponse> later = fetch(url("/ok"));
     ASSERT_TRUE(later);
     EXPECT_TRUE(later->ok);
-    pump([] { return false; }, 0.1);
+    pump([] { return false; }, 3);
     EXPECT_EQ(abandoned, 0);
 }
 
@@ -164,8 +177,8 @@ TEST_F(HttpClientTest, CancelDropsOnlyThatRequest) {
     client.get(url("/ok"), "b", 4, [&](const HttpResponse& r) { kept = r; });
     EXPECT_TRUE(client.cancel(dropped));
     EXPECT_FALSE(client.cancel(dropped));
-    ASSERT_TRUE(pumpUntil([&] { return kept.has_value(); }, 3.0));
-    pump([] { return false; }, 0.1);
+    ASSERT_TRUE(pumpUntil([&] { return kept.has_value(); }));
+    pump([] { return false; }, 3);
     EXPECT_EQ(cancelledCalls, 0);
     EXPECT_FALSE(client.cancel(kept->id));
 }

@@ -45,8 +45,9 @@ protected:
 
     // Points the game at the server (or a variant of it); "none" leaves it unset.
     void useServer(std::string_view variant = {});
-    // Steps frames until `done` holds, within `seconds` of wall time.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0);
+    // Steps frames until `done` holds, each waiting first for every transfer that is out
+    // (as a headless run does); at most `maxFrames`.
+    bool pumpUntil(const std::function<bool()>& done, int maxFrames = 300);
     // The launch values the splash writes before it starts the downloads.
     void splashReset();
     // The happy path of the downloader: configurations stored, images in place.

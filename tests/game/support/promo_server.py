@@ -4,6 +4,8 @@
 
   /lumenkite_extra/universal/back_exit.xml                 the exit configuration
   /lumenkite_extra/universal/start_universal_portrait.txt  the start configuration
+                          (useCase 3, load 2, show 4: none of them the launch value, so
+                          a value the game does not take is seen)
   /images/exitImage.png   400 x 400, four 200 x 200 tiles: red, green (top row),
                           blue, yellow (bottom row)
   /images/adImage.png     the promoted app, 300 x 400
@@ -154,7 +156,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ids = BAD_IDS if variant == "badid" else IDS
             body = "<ids>%s</ids><img>%s/images/exitImage.png</img>" % (",".join(ids), base)
         else:
-            body = ("adSwitch=on|newSwitch=on|useCase=3|load=2|show=1|adImage=%s/images/adImage.png"
+            body = ("adSwitch=on|newSwitch=on|useCase=3|load=2|show=4|adImage=%s/images/adImage.png"
                     "|newImage=%s/images/newImage.png|adId=%s" % (base, base, IDS[0]))
         body = body.encode()
         if variant == "oversized":
