@@ -8,6 +8,7 @@
 #include "levels/jewellery/JeweleryMakingAutoplay.h"
 #include "levels/make-up/MakeUpAutoplay.h"
 #include "levels/spa/SpaAutoplay.h"
+#include "levels/stage/StageAutoplay.h"
 #include "levels/stitching-b/StitchingBAutoplay.h"
 #include "levels/stitching/StitchingAutoplay.h"
 #include "levels/wake-up/WakeUpAutoplay.h"
@@ -38,7 +39,7 @@ std::string gameAutoplayScript() {
     const char* const pieces[] = {
         kLaunch,           kMapToLevel1,        kWakeUpAutoplay,          kCleaningAutoplay,
         kStitchingAutoplay, kStitchingBAutoplay, kJeweleryMakingAutoplay, kSpaAutoplay,
-        kHairStyleAutoplay, kMakeUpAutoplay,     kDressUpAutoplay,
+        kHairStyleAutoplay, kMakeUpAutoplay,     kDressUpAutoplay,        kStageAutoplay,
     };
     std::string script;
     for (const char* piece : pieces) script += piece;

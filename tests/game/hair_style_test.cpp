@@ -326,7 +326,7 @@ TEST_F(HairStyleLevel, ATowelGrabbedAgainDuringItsReturnKeepsDryingWithNoHintWhi
     EXPECT_EQ(opacityOf("rect"), 250);
 }
 
-struct DragCase {
+struct HairDragCase {
     const char* name;
     void (HairStyleLevel::*reach)();
     Level::DragTool tool;
@@ -337,12 +337,12 @@ struct DragCase {
     const char* hand;  // shown while held; null for none
 };
 
-class HairStyleDrag : public HairStyleLevel, public ::testing::WithParamInterface<DragCase> {};
+class HairStyleDrag : public HairStyleLevel, public ::testing::WithParamInterface<HairDragCase> {};
 
 // Let go short of finishing, a tool goes back in 0.5 s and its hint starts again as it
 // arrives; what was rubbed in or dried stays.
 TEST_P(HairStyleDrag, LetGoEarlyGoesBackInHalfASecondAndItsHintResumes) {
-    const DragCase& c = GetParam();
+    const HairDragCase& c = GetParam();
     (this->*c.reach)();
     Node* hand = c.hand ? node(c.hand) : nullptr;
     press(c.picked);
@@ -385,15 +385,15 @@ TEST_P(HairStyleDrag, LetGoEarlyGoesBackInHalfASecondAndItsHintResumes) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, HairStyleDrag,
     ::testing::Values(
-        DragCase{"hand", &HairStyleLevel::handReady, Level::kHand, "handRub", "handRub", {311.6f, 681.27f},
+        HairDragCase{"hand", &HairStyleLevel::handReady, Level::kHand, "handRub", "handRub", {311.6f, 681.27f},
                  "handRubAnim", nullptr},
-        DragCase{"towel", &HairStyleLevel::towelReady, Level::kTowel, "button1", "towel", {298.05f, 91.46f},
+        HairDragCase{"towel", &HairStyleLevel::towelReady, Level::kTowel, "button1", "towel", {298.05f, 91.46f},
                  "towelAnim", nullptr},
-        DragCase{"curler1", &HairStyleLevel::curler1Ready, Level::kCurler1, "roller1", "roller1", {497.24f, 108.12f},
+        HairDragCase{"curler1", &HairStyleLevel::curler1Ready, Level::kCurler1, "roller1", "roller1", {497.24f, 108.12f},
                  "rollerAnim1", "handRight"},
-        DragCase{"curler2", &HairStyleLevel::curler2Ready, Level::kCurler2, "roller2", "roller2", {558.26f, 107.26f},
+        HairDragCase{"curler2", &HairStyleLevel::curler2Ready, Level::kCurler2, "roller2", "roller2", {558.26f, 107.26f},
                  "rollerAnim2", "handLeft"}),
-    [](const ::testing::TestParamInfo<DragCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<HairDragCase>& p) { return std::string(p.param.name); });
 
 struct TapCase {
     const char* name;

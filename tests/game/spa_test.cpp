@@ -323,13 +323,13 @@ TEST_F(SpaLevel, EveryStrokeInContactReplaysTheHintsBase) {
 
 // --- out of turn -------------------------------------------------------------------------
 
-struct OutOfTurn {
+struct SpaTapOutOfTurn {
     const char* name;
     std::function<void(SpaLevel&)> until;
     std::string tapped;
 };
 
-class SpaOutOfTurn : public SpaLevel, public ::testing::WithParamInterface<OutOfTurn> {};
+class SpaOutOfTurn : public SpaLevel, public ::testing::WithParamInterface<SpaTapOutOfTurn> {};
 
 TEST_P(SpaOutOfTurn, DoesNothingButTheClickBurst) {
     GetParam().until(*this);
@@ -344,8 +344,8 @@ TEST_P(SpaOutOfTurn, DoesNothingButTheClickBurst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Taps, SpaOutOfTurn,
-    ::testing::Values(OutOfTurn{"BrushBeforeTheShelfIsReady", [](SpaLevel& s) { s.runUntil(s.readyAt() + 4.5); }, button(0)},
-                      OutOfTurn{"TowelDuringTheShower",
+    ::testing::Values(SpaTapOutOfTurn{"BrushBeforeTheShelfIsReady", [](SpaLevel& s) { s.runUntil(s.readyAt() + 4.5); }, button(0)},
+                      SpaTapOutOfTurn{"TowelDuringTheShower",
                                 [](SpaLevel& s) {
                                     s.brushArmed();
                                     s.rub(0, kFace, 246);
@@ -354,28 +354,28 @@ INSTANTIATE_TEST_SUITE_P(
                                     s.advance(2.0);
                                 },
                                 button(2)},
-                      OutOfTurn{"BrowASecondAfterTheTweezers",
+                      SpaTapOutOfTurn{"BrowASecondAfterTheTweezers",
                                 [](SpaLevel& s) {
                                     s.tweezersArmed();
                                     s.drop(3);
                                     s.advance(1.0);
                                 },
                                 kBrow},
-                      OutOfTurn{"BottleASecondAfterTheSpray",
+                      SpaTapOutOfTurn{"BottleASecondAfterTheSpray",
                                 [](SpaLevel& s) {
                                     s.sprayArmed();
                                     s.tapAt(button(6));
                                     s.advance(1.0);
                                 },
                                 kBottle},
-                      OutOfTurn{"StripBeforeItIsReady",
+                      SpaTapOutOfTurn{"StripBeforeItIsReady",
                                 [](SpaLevel& s) {
                                     s.pasteArmed();
                                     s.rub(7, kHand, 246);
                                     s.advance(3.0);
                                 },
                                 kHand}),
-    [](const ::testing::TestParamInfo<OutOfTurn>& p) { return p.param.name; });
+    [](const ::testing::TestParamInfo<SpaTapOutOfTurn>& p) { return p.param.name; });
 
 TEST_F(SpaLevel, AOneContactToolStopsItsButtonsSparkleSoItComesBackQuiet) {
     tweezersArmed();

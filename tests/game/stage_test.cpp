@@ -353,13 +353,13 @@ TEST_F(StageLevel, OnABannerShrunkLayerTheRingStaysUnderTheFinger) {
 // Moments where an object is on the screen but not (or no longer) its step.
 enum class Moment { MachineComing, AfterAFill, CakeEaten, CakeReady, GiftComing };
 
-struct OutOfTurn {
+struct StageTapOutOfTurn {
     const char* name;
     Moment moment;
     const char* node;
 };
 
-class StageOutOfTurn : public StageLevel, public ::testing::WithParamInterface<OutOfTurn> {
+class StageOutOfTurn : public StageLevel, public ::testing::WithParamInterface<StageTapOutOfTurn> {
 protected:
     void bringTo(Moment m) {
         switch (m) {
@@ -394,7 +394,7 @@ protected:
     }
 };
 
-const OutOfTurn kOutOfTurn[] = {
+const StageTapOutOfTurn kOutOfTurn[] = {
     {"MachineBeforeBalloonOne", Moment::MachineComing, "balloonMachine"},
     {"MachineASecondAfterAFill", Moment::AfterAFill, "balloonMachine"},
     {"CakeTwice", Moment::CakeEaten, "cake"},
@@ -403,7 +403,7 @@ const OutOfTurn kOutOfTurn[] = {
 };
 
 TEST_P(StageOutOfTurn, OnlyShowsTheClickBurst) {
-    const OutOfTurn& row = GetParam();
+    const StageTapOutOfTurn& row = GetParam();
     bringTo(row.moment);
     int before = effects();
     size_t anims = trace.of("anim").size();
@@ -416,7 +416,7 @@ TEST_P(StageOutOfTurn, OnlyShowsTheClickBurst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StageOutOfTurn, ::testing::ValuesIn(kOutOfTurn),
-                         [](const ::testing::TestParamInfo<OutOfTurn>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<StageTapOutOfTurn>& p) { return std::string(p.param.name); });
 
 TEST_F(StageLevel, TheBalloonHandIsShakenOnceForAllThreeBalloons) {
     balloonsReady();

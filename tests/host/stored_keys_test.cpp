@@ -135,8 +135,8 @@ TEST(StoredKeys, TheGameNamesEveryKeyAsOldStoresHoldIt) {
 
 TEST(StoredKeys, AStoreWrittenByTheGameHoldsOnlyTheseKeysWithTheirTypes) {
     std::string dir = scratchDir("stored-keys");
-    // The whole built-in autoplay: launch, the map and a finished level, so the level
-    // index is written as well as the launch values.
+    // The whole built-in autoplay: launch, the ten levels, the photo and the main menu
+    // again, so the level index is written as well as the launch values.
     GameRun run = runGame({"--headless", "--autoplay", "--data-dir", dir + "/data", "--trace", dir + "/trace.jsonl"});
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -155,7 +155,7 @@ TEST(StoredKeys, AStoreWrittenByTheGameHoldsOnlyTheseKeysWithTheirTypes) {
     }
     EXPECT_EQ(rows["useCase"].value, "2");
     EXPECT_EQ(rows["soundState"].value, "1");
-    EXPECT_NE(rows["cLevel"].value, "0") << "a finished level moves the map on";
+    EXPECT_EQ(rows["cLevel"].value, "0") << "the main menu the game ends on points the map at level 1";
     std::filesystem::remove_all(dir);
 }
 

@@ -24,9 +24,6 @@ const std::vector<std::string> kLevels{
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Runs once every level's autoplay piece is listed in app/Autoplay.cpp (levels 2-9
-        // are still being built); until then the autoplay stops after level 1.
-        GTEST_SKIP() << "runs once every level's autoplay piece is listed";
         if (!dir_) playOnce();
     }
     // The autoplay once for the whole suite.
