@@ -102,17 +102,9 @@ void GamePlaySceneDressUp::loadGirl() {
 }
 
 void GamePlaySceneDressUp::finishContent() {
-    nameFrameButtons();
     buttonBar_ = pieceAt(root_, "btn_grid");
     lookUpSlots();
     buildGrid();
-}
-
-void GamePlaySceneDressUp::nameFrameButtons() {
-    // Scripts and QA reach them by name: a banner moves them off their design points.
-    homeButton()->setName("home");
-    nextButton()->setName("next");
-    captureButton()->setName("capture");
 }
 
 void GamePlaySceneDressUp::lookUpSlots() {

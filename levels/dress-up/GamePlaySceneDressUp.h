@@ -44,7 +44,6 @@ protected:
 
 private:
     void createParticles();
-    void nameFrameButtons();
     void loadRoot();
     void loadHearts();
     void loadGirl();

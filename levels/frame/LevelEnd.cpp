@@ -31,6 +31,11 @@ void SceneFrame::levelEnd() {
     home_->setVisible(false);
     capture_->setVisible(false);
     next_->setVisible(false);
+    // The panel's own "home" and "capture" answer to those names from here on: a script
+    // that taps @home on the panel must not reach the hidden frame button first.
+    home_->setName("");
+    capture_->setName("");
+    next_->setName("");
     hideSoundBtn();
     enableSceneTouch();
     addChild(panel_, 20);

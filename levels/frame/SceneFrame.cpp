@@ -68,6 +68,11 @@ void SceneFrame::createFrameButtons() {
     next_ = Sprite::create("next_btn.png");
     Sprite* capture = Sprite::create("capture.png");
     capture_ = capture;
+    // Scripts and QA reach them as @home, @next and @capture: a banner shrinks the layer
+    // and moves them off their design points.
+    home_->setName("home");
+    next_->setName("next");
+    capture->setName("capture");
     waiting_.insert(waiting_.end(), {Ref<Node>(home_), Ref<Node>(next_), Ref<Node>(capture)});
     // The last level has no next: its button keeps scale 0 and is never hit.
     if (!values_.nextShown) next_->setScale(0.0f);

@@ -91,17 +91,9 @@ void GamePlaySceneMakeUp::loadGirl() {
 }
 
 void GamePlaySceneMakeUp::finishContent() {
-    nameFrameButtons();
     lookUpFaceTargets();
     buildGrid();
     hideHiddenTargets();
-}
-
-void GamePlaySceneMakeUp::nameFrameButtons() {
-    // Scripts and QA reach them by name: a banner moves them off their design points.
-    homeButton()->setName("home");
-    nextButton()->setName("next");
-    captureButton()->setName("capture");
 }
 
 void GamePlaySceneMakeUp::lookUpFaceTargets() {

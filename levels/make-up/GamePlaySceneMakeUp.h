@@ -37,7 +37,6 @@ protected:
 
 private:
     void createParticles();
-    void nameFrameButtons();
     void loadRoot();
     void loadGirl();
     void lookUpFaceTargets();

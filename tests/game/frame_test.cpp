@@ -341,6 +341,40 @@ TEST_P(EveryLevel, HomeLeadsToTheLevelMapWithoutTouchingTheStoredLevel) {
     EXPECT_EQ(settings::cLevel.get(), 42) << "home wrote the stored level";
 }
 
+namespace {
+bool isUnder(const Node* node, const Node* ancestor) {
+    for (const Node* at = node; at; at = at->parent()) {
+        if (at == ancestor) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// A script finds @name as the first node of that name, depth-first from the scene: the
+// frame's buttons answer to "home", "next" and "capture" while the level is played, and
+// the panel's own buttons do once it is up.
+TEST_P(EveryLevel, ScriptNamesReachTheFrameButtonsAndThenThePanels) {
+    SceneFrame* level = openIt();
+    ASSERT_NE(level, nullptr);
+    Scene* scene = level->scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->findDescendant("home"), level->homeButton());
+    // Level 4's strip has a page arrow of its own called "next", found before the frame's.
+    Node* next = scene->findDescendant("next");
+    if (next != level->nextButton()) {
+        EXPECT_STREQ(GetParam().name, "GamePlaySceneStitchingB");
+    }
+    EXPECT_EQ(scene->findDescendant("capture"), level->captureButton());
+
+    level->levelEnd();
+    LevelUp* panel = level->levelUpPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(isUnder(scene->findDescendant("home"), panel)) << "@home still reaches the hidden frame button";
+    EXPECT_TRUE(isUnder(scene->findDescendant("capture"), panel)) << "@capture reaches the hidden frame button";
+    EXPECT_TRUE(isUnder(scene->findDescendant("next_btn"), panel));
+    EXPECT_NE(scene->findDescendant("next"), level->nextButton()) << "@next reaches the hidden frame button";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(kLevelCases),
                          [](const ::testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 

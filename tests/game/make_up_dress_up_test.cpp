@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -139,6 +141,30 @@ TEST_P(BothScreens, ThePageIsKeptAcrossCategories) {
     EXPECT_TRUE(shown(1, 1, 0));
     EXPECT_FALSE(shown(1, 0, 0));
     EXPECT_FALSE(shown(0, 1, 0)) << "the other category's page is hidden";
+}
+
+// The picker's panel, its arrows and its six shown thumbnails lie wholly on the screen once
+// slid in, and wholly off it once slid out.
+TEST_P(BothScreens, TheSlidInPickerLiesWhollyOnScreenAndTheSlidOutOneWhollyOff) {
+    const Rect screen{0.0f, 0.0f, 640.0f, 960.0f};
+    auto onScreen = [&](Node* node) {
+        Rect box = level().boxInLayer(node);
+        return box.minX() >= screen.minX() && box.maxX() <= screen.maxX() && box.minY() >= screen.minY() &&
+               box.maxY() <= screen.maxY();
+    };
+    openCategory(2);
+    advance(0.3);
+    std::vector<Node*> parts{grid().upArrow(), grid().downArrow()};
+    for (Node* child : grid().picker()->children()) {
+        if (child->isVisible()) parts.push_back(child);
+    }
+    for (Node* part : parts) EXPECT_TRUE(onScreen(part)) << part->name() << " tag " << part->tag();
+
+    pick(2, 0, 1);
+    advance(1.0);
+    float right = level().boxInLayer(grid().picker()).maxX();
+    for (Node* child : grid().picker()->children()) right = std::max(right, level().boxInLayer(child).maxX());
+    EXPECT_LE(right, 0.0f) << "\"gridOut\" leaves part of the picker on screen";
 }
 
 TEST_P(BothScreens, ACategoryPressStopsEffectsPerShownThumbnailAndThenSaysSelection) {
