@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Settings.h"
 #include "engine/files/file_system.h"
@@ -109,61 +112,61 @@ struct At {
     float value;
 };
 
-TEST_F(AnimationsTest, ShakeNodeBobsUpAndBackEveryCycle) {
-    Node* n = addNode({100, 200});
-    anim().shakeNode(n, 0, 10, 0.5);
-    const At table[] = {{0.2, 204}, {0.5, 210}, {0.8, 204}, {1.0, 200}, {1.5, 210}, {2.0, 200}, {5.0, 200}};
-    for (const At& at : table) {
-        advanceTo(at.t);
-        EXPECT_NEAR(n->position().y, at.value, 1e-3) << "at " << at.t;
-        EXPECT_EQ(n->position().x, 100.0f);
-    }
-}
+// One canned action on a node at (100, 200), probed at fixed times: what it starts, the
+// value it moves and what it leaves alone.
+struct CannedCase {
+    const char* name;
+    std::function<void(Animations&, Node*)> start;
+    std::function<float(const Node*)> probe;
+    std::vector<At> table;
+    float tolerance;
+    std::function<void(const Node*)> alsoHolds;  // checked at every probe, when set
+};
 
-TEST_F(AnimationsTest, ShakeNodeEaseEasesTheWholeUpAndBack) {
-    Node* n = addNode({100, 200});
-    anim().shakeNodeEase(n, 0, 10, 0.5);
+float posX(const Node* n) { return n->position().x; }
+float posY(const Node* n) { return n->position().y; }
+float scaleOf(const Node* n) { return n->scale(); }
+float opacityOf(const Node* n) { return static_cast<float>(n->opacity()); }
+
+const CannedCase kCannedCases[] = {
+    {"ShakeNodeBobsUpAndBackEveryCycle", [](Animations& a, Node* n) { a.shakeNode(n, 0, 10, 0.5); }, posY,
+     {{0.2, 204}, {0.5, 210}, {0.8, 204}, {1.0, 200}, {1.5, 210}, {2.0, 200}, {5.0, 200}}, 1e-3f,
+     [](const Node* n) { EXPECT_EQ(n->position().x, 100.0f); }},
     // Exponential in-out over the 1 s cycle: at 0.2 s the sequence is 0.8 % along, at
     // 0.4 s 12.5 % (a quarter of the way up).
-    const At table[] = {{0.2, 200.15625f}, {0.4, 202.5f}, {0.5, 210}, {0.6, 202.5f},
-                        {0.8, 200.15625f}, {1.0, 200}, {1.5, 210}, {2.0, 200}};
-    for (const At& at : table) {
-        advanceTo(at.t);
-        EXPECT_NEAR(n->position().y, at.value, 0.02) << "at " << at.t;
-    }
-}
-
-TEST_F(AnimationsTest, ShakeNodeRandomRestsThreeSecondsBetweenShakes) {
-    Node* n = addNode({100, 200});
-    anim().shakeNodeRandom(n, 10, 0, 0.5);
-    const At table[] = {{0.5, 110}, {1.0, 100}, {3.0, 100}, {4.0, 100}, {4.5, 110}, {5.0, 100}};
-    for (const At& at : table) {
-        advanceTo(at.t);
-        EXPECT_NEAR(n->position().x, at.value, 1e-3) << "at " << at.t;
-    }
-}
-
-TEST_F(AnimationsTest, ScaleUpDownWaitsThenAlternatesBetweenItsTwoScales) {
-    Node* n = addNode();
-    anim().scaleUpDown(n, 0.5, 1.1f, 1.0f);
+    {"ShakeNodeEaseEasesTheWholeUpAndBack", [](Animations& a, Node* n) { a.shakeNodeEase(n, 0, 10, 0.5); }, posY,
+     {{0.2, 200.15625f}, {0.4, 202.5f}, {0.5, 210}, {0.6, 202.5f}, {0.8, 200.15625f}, {1.0, 200}, {1.5, 210}, {2.0, 200}},
+     0.02f, nullptr},
+    {"ShakeNodeRandomRestsThreeSecondsBetweenShakes", [](Animations& a, Node* n) { a.shakeNodeRandom(n, 10, 0, 0.5); },
+     posX, {{0.5, 110}, {1.0, 100}, {3.0, 100}, {4.0, 100}, {4.5, 110}, {5.0, 100}}, 1e-3f, nullptr},
     // The bounce spreads over the 2 s cycle; its halfway point is the end of the rise.
-    const At table[] = {{0.1, 1.0f}, {0.3, 1.0f}, {0.5, 1.0f}, {1.0, 1.1f}, {2.0, 1.0f}, {3.0, 1.1f}, {4.0, 1.0f}};
-    for (const At& at : table) {
+    {"ScaleUpDownWaitsThenAlternatesBetweenItsTwoScales",
+     [](Animations& a, Node* n) { a.scaleUpDown(n, 0.5, 1.1f, 1.0f); }, scaleOf,
+     {{0.1, 1.0f}, {0.3, 1.0f}, {0.5, 1.0f}, {1.0, 1.1f}, {2.0, 1.0f}, {3.0, 1.1f}, {4.0, 1.0f}}, 1e-3f, nullptr},
+    {"EyeBlinkOpensBrieflyThenStaysShutFiveSeconds",
+     [](Animations& a, Node* n) {
+         n->setOpacity(0);
+         a.eyeBlink(n, 0.2f);
+     },
+     opacityOf, {{0.1, 255}, {0.2, 255}, {0.34, 0}, {2.0, 0}, {5.2, 0}, {5.4, 255}, {5.5, 255}, {5.67, 0}}, 0.0f,
+     nullptr},
+};
+
+class CannedAction : public AnimationsTest, public ::testing::WithParamInterface<CannedCase> {};
+
+TEST_P(CannedAction, MovesItsValueAsTheTableSays) {
+    const CannedCase& c = GetParam();
+    Node* n = addNode({100, 200});
+    c.start(anim(), n);
+    for (const At& at : c.table) {
         advanceTo(at.t);
-        EXPECT_NEAR(n->scale(), at.value, 1e-3) << "at " << at.t;
+        EXPECT_NEAR(c.probe(n), at.value, c.tolerance) << "at " << at.t;
+        if (c.alsoHolds) c.alsoHolds(n);
     }
 }
 
-TEST_F(AnimationsTest, EyeBlinkOpensBrieflyThenStaysShutFiveSeconds) {
-    Node* n = addNode();
-    n->setOpacity(0);
-    anim().eyeBlink(n, 0.2f);
-    const At table[] = {{0.1, 255}, {0.2, 255}, {0.34, 0}, {2.0, 0}, {5.2, 0}, {5.4, 255}, {5.5, 255}, {5.67, 0}};
-    for (const At& at : table) {
-        advanceTo(at.t);
-        EXPECT_EQ(n->opacity(), at.value) << "at " << at.t;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Animations, CannedAction, ::testing::ValuesIn(kCannedCases),
+                         [](const ::testing::TestParamInfo<CannedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AnimationsTest, RemoveNodeFromScreenStopsTheNodeThenSlidesItOffAndParksIt) {
     Node* n = addNode({100, 200});

@@ -8,6 +8,9 @@
 
 #include "app/Settings.h"
 #include "engine/audio/recording_backend.h"
+#include "engine/core/random.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
 #include "game/support/game_fixture.h"
 #include "game/support/level_touch.h"
 #include "shell/MainMenu.h"
@@ -112,4 +115,68 @@ TEST_F(MainMenuScreen, WithTheMusicMutedTheMenuStartsNoMusic) {
     open();
     advance(1.0);
     EXPECT_FALSE(musicStarted());
+}
+
+// The idle loop, 2 s after the entry and every 9 s: the hanger takes one of four dresses
+// and the dressmaker one of her two moves; 3.33 s later the model reacts ("exp_0" or
+// "exp_1"), and after "exp_1" she changes, 1.16 s later, into the hanger's dress.
+// The random draws are read back from what the menu showed, over a few seeds, until both
+// moves have been seen.
+TEST_F(MainMenuScreen, TheIdleLoopDressesTheHangerAndTheModelReactsToTheMove) {
+    auto played = [this](const std::string& name) {
+        int n = 0;
+        for (const std::string& line : trace.of("anim")) n += line.find("\"name\":\"" + name + "\"") != std::string::npos;
+        return n;
+    };
+    auto shows = [](const char* path, const std::string& image) {
+        auto* sprite = dynamic_cast<Sprite*>(nodeAtPath(path));
+        return sprite && sprite->texture() == TextureCache::instance().load(image);
+    };
+    const char* kHanger = "girl_0/hanB/dress";
+    const char* kUpper = "girl_1/center/uBody/dressB/dR";
+    const char* kLower = "girl_1/center/dBody/dR";
+
+    bool seen[2] = {false, false};
+    for (unsigned seed = 1; seed <= 6 && !(seen[0] && seen[1]); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Director::instance().reset();
+        Random::seed(seed);
+        open();
+        double entered = now();
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            double step = entered + 2.0 + 9.0 * cycle;
+            int moves[2] = {played("mainAni_0"), played("mainAni_1")};
+            int reactions[2] = {played("exp_0"), played("exp_1")};
+            int changes = played("changeDress");
+            advanceTo(step - 0.05);
+            ASSERT_EQ(played("mainAni_0") + played("mainAni_1"), moves[0] + moves[1]) << "a move before its time";
+            advanceTo(step + 0.05);
+            int move = played("mainAni_1") > moves[1] ? 1 : 0;
+            ASSERT_EQ(played("mainAni_" + std::to_string(move)), moves[move] + 1) << "cycle " << cycle;
+            int dress = -1;
+            for (int k = 0; k < 4; ++k) {
+                if (shows(kHanger, "main/d_" + std::to_string(k) + ".png")) dress = k;
+            }
+            ASSERT_GE(dress, 0) << "the hanger shows none of the four dresses";
+            seen[move] = true;
+
+            advanceTo(step + 3.33 - 0.05);
+            EXPECT_EQ(played("exp_0") + played("exp_1"), reactions[0] + reactions[1]);
+            advanceTo(step + 3.33 + 0.05);
+            EXPECT_EQ(played("exp_" + std::to_string(move)), reactions[move] + 1);
+            EXPECT_EQ(played("exp_" + std::to_string(1 - move)), reactions[1 - move]);
+
+            advanceTo(step + 3.33 + 1.16 + 0.05);
+            if (move == 0) {
+                EXPECT_EQ(played("changeDress"), changes) << "she changes only after exp_1";
+                continue;
+            }
+            EXPECT_EQ(played("changeDress"), changes + 1);
+            EXPECT_TRUE(nodeAtPath(kUpper)->isVisible());
+            EXPECT_TRUE(shows(kUpper, "wakeUp/dress/up_" + std::to_string(dress) + ".png"));
+            EXPECT_TRUE(shows(kLower, "wakeUp/dress/down_" + std::to_string(dress) + ".png"));
+            EXPECT_FALSE(nodeAtPath("girl_1/center/uBody/dressB/dress")->isVisible());
+        }
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "six seeds never showed both moves";
 }
