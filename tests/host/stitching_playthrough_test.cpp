@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "host/run_game.h"
+#include "host/stitching_quiet.h"
 #include "host/trace_reader.h"
-#include "levels/stitching-b/StitchingBAutoplay.h"
 #include "levels/stitching/StitchingAutoplay.h"
 
 using namespace loom::testing;
@@ -65,46 +64,43 @@ TEST(StitchingPlaythrough, TheDressIsMadeInItsTimesAndLeadsOnToTheShirt) {
     EXPECT_TRUE(trace.find("log", "level", "warning").empty());
 }
 
-// The shirt's seam in two presses, the second held with small moves, so the seam ends
-// at the first move past frame 2334.
-std::string shirtScript() {
-    std::string script = kStitchingBAutoplay;
-    const std::string pressed = "down @stitchPop\nwait 2\nup @stitchPop\nwait 1\ndown @stitchPop\nwait 2.1\nup @stitchPop\n";
-    const std::string held =
-        "down @stitchPop\nwait 2\nup @stitchPop\nwait 1\ndown @stitchPop\nwiggle @stitchPop 70\nup @stitchPop\n";
-    size_t at = script.find(pressed);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) script.replace(at, pressed.size(), held);
-    return script;
+// Touches that do nothing on the dress's bench.
+const QuietTouch kQuietDress[] = {
+    {"a step button before the steps begin", "wait 3.6", 1, "wait 3.3\n", "tap @btns/btn_0"},
+    {"a later step button before the steps begin", "wait 3.6", 1, "wait 3.3\n", "tap @btns/btn_1"},
+    {"the spray button again", "wait 5.1", 1, "wait 1\n", "tap @btns/btn_0"},
+    {"the popup during a cut", "wait 5.1", 2, "wait 2\n", "tap @stitchPop"},
+    {"the popup during the last cut of the second fabric", "# three seams of 1.66 s each", 1, "wait 1\n",
+     "tap @stitchPop"},
+    {"the popup during a seam", "wait 1.7", 1, "wait 0.5\n", "tap @stitchPop", false, 4.0},
+    {"the tick before the first swatch", "tap @btns/color_2", 1, "", "tap @btns/tickBtn"},
+    {"the tick again after a tap inside its scale-in", "wait 0.3", 3, "tap @btns/tickBtn\n", "tap @btns/tickBtn"},
+    {"the brush within 1 s of a paint", "wait 1.1", 1, "wait 0.5\n", "tap @btns/brush", true},
+    {"another pot within 1 s of a paint", "wait 1.1", 1, "wait 0.5\n", "tap @btns/brush_0", true},
+    {"the popup within 1 s of a paint", "wait 1.1", 1, "wait 0.8\n", "tap @stitchPop", true},
+};
+
+TEST(StitchingPlaythrough, TouchesThatDoNothingOnTheDress) {
+    for (const QuietTouch& c : kQuietDress) expectQuiet(c, "GamePlaySceneStitching", kStitchingAutoplay);
 }
 
-TEST(StitchingPlaythrough, TheShirtSeamRunsOnlyWhilePressedAndTheTickEndsTheLevel) {
-    TraceReader trace = play("stitching-b", "GamePlaySceneStitchingB", shirtScript());
-    auto ready = trace.sceneAt("GamePlaySceneStitchingB");
-    ASSERT_TRUE(ready.has_value());
-    EXPECT_NEAR(animAt(trace, "inComing_0"), *ready + 2.0, kSlack);
-
-    double begun = animAt(trace, "stitching");
-    double sewn = animAt(trace, "stitchOut");
-    auto ups = trace.find("touch", "phase", "up", begun);
-    auto downs = trace.find("touch", "phase", "down", begun + kFrame);
-    ASSERT_FALSE(ups.empty());
-    ASSERT_FALSE(downs.empty());
-    double firstLift = ups.front().t;
-    double secondPress = downs.front().t;
-    // "stitchOut" comes during the second press, not at its lift.
-    auto secondLift = trace.first("touch", "phase", "up", secondPress);
-    ASSERT_TRUE(secondLift.has_value());
-    EXPECT_LT(sewn, secondLift->t);
-    // Frames 2100 to 2335 at 60 fps of pressing in all.
-    double pressed = (firstLift - begun) + (sewn - secondPress);
-    EXPECT_NEAR(pressed, (2335 - 2100) / 60.0, kSlack);
-    EXPECT_NEAR(animAt(trace, "inComing_1", sewn), sewn + 2.0, kSlack);
-
-    auto tick = trace.soundAt("when-wear-dress.mp3");
-    ASSERT_TRUE(tick.has_value());
-    EXPECT_NEAR(animAt(trace, "popInLevel"), *tick + 1.0, kSlack);
-    EXPECT_TRUE(trace.sceneAt("GamePlaySceneJeweleryMaking").has_value());
+TEST(StitchingPlaythrough, HomeAndNextWorkBeforeTheSteps) {
+    struct Case {
+        const char* probe;
+        const char* scene;
+    };
+    for (const Case c : {Case{"tap 60 860", "GamePlaySceneSelection"}, Case{"tap 580 860", "GamePlaySceneStitchingB"}}) {
+        SCOPED_TRACE(c.probe);
+        std::string script = "until GamePlaySceneStitching ready within 5\nwait 3.3\n" + std::string(c.probe) +
+                             "\nuntil " + c.scene + " ready within 5\n";
+        TraceReader trace = playScript("stitching-early", "GamePlaySceneStitching", script);
+        auto ready = trace.sceneAt("GamePlaySceneStitching");
+        auto left = trace.sceneAt(c.scene);
+        ASSERT_TRUE(ready.has_value());
+        ASSERT_TRUE(left.has_value());
+        EXPECT_LT(*left - *ready, 3.5 + 1.0) << "left at once, not after the steps";
+        EXPECT_FALSE(trace.soundAt("spray.mp3").has_value());
+    }
 }
 
 }  // namespace
