@@ -68,6 +68,10 @@ private:
     bool minimised_ = false;
     FramePacer pacer_{SDL_GetPerformanceFrequency(), 30};
     LinkOpener links_;
+    // The window's size as of the event being handled: a click queued before a resize
+    // is placed in the picture it was made on.
+    int width_ = 640;
+    int height_ = 960;
 };
 
 Window::~Window() {
@@ -89,6 +93,8 @@ bool Window::open(std::string* error) {
         h = std::max(h, 240);
     }
     int w = h * 2 / 3;
+    width_ = w;
+    height_ = h;
     window_ = SDL_CreateWindow("Runway Dreams Atelier", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) {
@@ -96,6 +102,7 @@ bool Window::open(std::string* error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 240);
+    SDL_GetWindowSize(window_, &width_, &height_);
     renderer_ = SdlRenderer::createForWindow(window_);
     if (!renderer_) {
         if (error) *error = "cannot draw into the window";
@@ -118,11 +125,7 @@ bool Window::open(std::string* error) {
     return true;
 }
 
-Letterbox Window::picture() const {
-    int w = 640, h = 960;
-    if (window_) SDL_GetWindowSize(window_, &w, &h);
-    return Letterbox::fit(w, h);
-}
+Letterbox Window::picture() const { return Letterbox::fit(width_, height_); }
 
 // The game's view covers the picture, not the window; the banner the stand-in reports
 // is 80 design points of it.
@@ -154,7 +157,11 @@ void Window::queueTouch(TouchKind kind, int x, int y) {
 void Window::onWindowEvent(const SDL_WindowEvent& e) {
     Application* app = boot_.app();
     switch (e.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: fitToPicture(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            width_ = e.data1;
+            height_ = e.data2;
+            fitToPicture();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!minimised_ && app) app->enteredBackground();
             minimised_ = true;
@@ -246,6 +253,9 @@ int Window::run() {
         }
         deliverOne();
         d.stepFrame();
+        // What a frame traced is in the file by the next: a window killed or watched
+        // from outside loses nothing of its session.
+        std::fflush(nullptr);
         links_.reap();
         pace();
     }
