@@ -97,21 +97,39 @@ TEST_F(Banner, ABannerOfATwentiethOfTheSceneHeightShrinksTheSceneTo95PercentFrom
     EXPECT_EQ(screen()->scaleY(), 1.0f);
 }
 
-TEST_F(Banner, TheHeightIsMeasuredInScreenPixels) {
-    setCurrentView(std::make_unique<View>("thisGame", 1280.0f, 1920.0f));
+// A height already known (stored by an earlier answer) applied by either way in: the
+// share of the screen's own pixels that the banner takes is what the scene gives up.
+struct KnownBanner {
+    const char* name;
+    float screenWidth, screenHeight;  // the device's pixels
+    int height;                       // the stored banner height, in those pixels
+    bool throughLoadBannerAd;         // or through setSceneScale
+    float scaleY;                     // worked out by hand: 1 - height / screen height
+};
+
+class KnownBannerHeight : public Banner, public ::testing::WithParamInterface<KnownBanner> {};
+
+TEST_P(KnownBannerHeight, ShrinksTheSceneByItsShareOfTheScreen) {
+    const KnownBanner& c = GetParam();
+    setCurrentView(std::make_unique<View>("thisGame", c.screenWidth, c.screenHeight));
     settings::scaleY.set(true);
-    settings::adData.set(96);
-    screen()->setSceneScale(screen());
-    EXPECT_FLOAT_EQ(screen()->scaleY(), 0.95f);
+    settings::adData.set(c.height);
+    if (c.throughLoadBannerAd) {
+        screen()->loadBannerAd(screen());
+        EXPECT_EQ(sentNames(), std::vector<std::string>{"showAd"});
+    } else {
+        screen()->setSceneScale(screen());
+    }
+    EXPECT_FLOAT_EQ(screen()->scaleY(), c.scaleY);
 }
 
-TEST_F(Banner, ABannerKnownAlreadyIsAppliedByLoadBannerAd) {
-    settings::scaleY.set(true);
-    settings::adData.set(48);
-    screen()->loadBannerAd(screen());
-    EXPECT_EQ(sentNames(), std::vector<std::string>{"showAd"});
-    EXPECT_FLOAT_EQ(screen()->scaleY(), 0.95f);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Banner, KnownBannerHeight,
+    ::testing::Values(KnownBanner{"DesignSizeScreen", 640, 960, 48, false, 0.95f},
+                      KnownBanner{"ATwiceAsDenseScreenMeasuresInItsOwnPixels", 1280, 1920, 96, false, 0.95f},
+                      KnownBanner{"ATwiceAsDenseScreenWithAThinnerBanner", 1280, 1920, 48, false, 0.975f},
+                      KnownBanner{"AppliedByLoadBannerAd", 640, 960, 48, true, 0.95f}),
+    [](const ::testing::TestParamInfo<KnownBanner>& p) { return std::string(p.param.name); });
 
 TEST_F(Banner, HeightsThatWouldLeaveNothingToSeeKeepTheSceneWhole) {
     for (int height : {0, -48, 480, 900, 960, 961, 5000}) {
