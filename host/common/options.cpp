@@ -100,6 +100,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     if (o.autoplay && !o.scriptFile.empty()) return fail("--autoplay and --script cannot be used together");
     if (!o.recordFile.empty() && o.headless) return fail("--record needs the window (not --headless)");
+    if (!o.recordFile.empty() && (o.autoplay || !o.scriptFile.empty()))
+        return fail("--record records the mouse: not with --script or --autoplay");
     return o;
 }
 

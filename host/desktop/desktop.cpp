@@ -13,6 +13,7 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/director.h"
+#include "engine/core/scene.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/render/exact_fit.h"
@@ -20,12 +21,16 @@
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/texture.h"
+#include "engine/files/file_system.h"
 #include "host/common/boot.h"
 #include "host/common/feed.h"
 #include "host/desktop/ad_overlay.h"
 #include "host/desktop/frame_pacer.h"
+#include "host/desktop/frame_times.h"
 #include "host/desktop/link_opener.h"
 #include "host/desktop/recorder.h"
+#include "host/headless/headless.h"
+#include "host/runner/runner.h"
 
 namespace loom::host {
 
@@ -43,6 +48,8 @@ public:
     ~Window();
     bool open(std::string* error);
     int run();
+    // Plays a script (or the autoplay) in real time: the script is the only finger.
+    int play(runner::Script script);
     // The picture's size in pixels: what the game's view stretches its design area over.
     Size pixelSize() const {
         Letterbox box = picture();
@@ -56,6 +63,8 @@ private:
     void fitToPicture();
     void queueTouch(TouchKind kind, int x, int y);
     void deliverOne();
+    void step();
+    void scriptFrame();
     void pace();
 
     const Options& options_;
@@ -72,6 +81,7 @@ private:
     // is placed in the picture it was made on.
     int width_ = 640;
     int height_ = 960;
+    FrameTimes frameTimes_;
 };
 
 Window::~Window() {
@@ -117,6 +127,7 @@ bool Window::open(std::string* error) {
     installAdOverlay(*renderer_, boot_.java(), links_);
     boot_.java().setLinkListener([this](const std::string& url) { links_.open(url); });
     fitToPicture();
+    if (!frameTimes_.open(FrameTimes::pathFromEnvironment(), error)) return false;
     if (!options_.recordFile.empty()) {
         unsigned seed = static_cast<unsigned>(Random::state() >> 16);
         if (!recorder_.open(options_.recordFile, options_.seedGiven ? options_.seed : seed, options_.hostDelay, error))
@@ -240,6 +251,24 @@ void Window::pace() {
     }
 }
 
+// The game's frame and what the window does after it; its wall time goes to the
+// frame-time log when that is on.
+void Window::step() {
+    Director& d = Director::instance();
+    Uint64 start = SDL_GetPerformanceCounter();
+    d.stepFrame();
+    // What a frame traced is in the file by the next: a window killed or watched from
+    // outside loses nothing of its session.
+    std::fflush(nullptr);
+    links_.reap();
+    if (frameTimes_.isOn()) {
+        double ms = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                    static_cast<double>(SDL_GetPerformanceFrequency());
+        Scene* scene = d.runningScene();
+        frameTimes_.add(Clock::frame(), ms, scene ? scene->label() : std::string(), d.inTransition());
+    }
+}
+
 int Window::run() {
     Director& d = Director::instance();
     pacer_ = FramePacer(SDL_GetPerformanceFrequency(),
@@ -252,24 +281,61 @@ int Window::run() {
             continue;
         }
         deliverOne();
-        d.stepFrame();
-        // What a frame traced is in the file by the next: a window killed or watched
-        // from outside loses nothing of its session.
-        std::fflush(nullptr);
-        links_.reap();
+        step();
         pace();
     }
     // A photo still being encoded is finished before the window goes.
     ScreenCapture::instance().finishEncoding();
     recorder_.finish(Clock::frame());
+    frameTimes_.close();
     return d.exitStatus();
+}
+
+// One of the script's frames: the window's own presses are dropped (the back key and
+// closing the window still work), and a minimised window waits as in play.
+void Window::scriptFrame() {
+    Director& d = Director::instance();
+    for (;;) {
+        pollEvents();
+        inputs_.clear();
+        if (d.hasEnded()) return;
+        if (!minimised_ && !d.isPaused()) break;
+        SDL_Delay(50);
+    }
+    step();
+    pace();
+}
+
+int Window::play(runner::Script script) {
+    Director& d = Director::instance();
+    pacer_ = FramePacer(SDL_GetPerformanceFrequency(),
+                        static_cast<uint64_t>(std::max(1L, std::lround(1.0 / d.frameInterval()))));
+    std::string captureDir = options_.captureDir.empty() ? FileSystem::instance().writableDir() : options_.captureDir;
+    runner::Runner runner(std::move(script), {captureDir, [this] { scriptFrame(); }});
+    std::string error;
+    runner::RunEnd end = runner.run(&error);
+    ScreenCapture::instance().finishEncoding();
+    recorder_.finish(Clock::frame());
+    frameTimes_.close();
+    if (end == runner::RunEnd::Error) {
+        std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
+        return 2;
+    }
+    return end == runner::RunEnd::GameEnded ? d.exitStatus() : 0;
 }
 
 }  // namespace
 
 int runDesktop(const Options& options, const std::string& exeDir) {
-    Boot boot(options, exeDir, false);
+    // A script or the autoplay plays in the window too, in real time.
+    bool scripted = options.autoplay || !options.scriptFile.empty();
+    runner::Script script;
     std::string error;
+    if (scripted && !readRunScript(options, script, error)) {
+        std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
+        return 2;
+    }
+    Boot boot(options, exeDir, false);
     if (!boot.configure(&error) || !boot.openTrace(&error)) {
         std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
         return 2;
@@ -288,7 +354,7 @@ int runDesktop(const Options& options, const std::string& exeDir) {
             std::fprintf(stderr, "runway-dreams: the game did not start\n");
             return 1;
         }
-        status = window.run();
+        status = scripted ? window.play(std::move(script)) : window.run();
         boot.shutdown();
     }
     Audio::instance().setBackend(std::make_unique<RecordingBackend>());

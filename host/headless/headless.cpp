@@ -47,7 +47,9 @@ void catchStopSignals() {
 
 bool gameScene(const std::string& name) { return gameKnowsScene(name); }
 
-bool readScript(const Options& o, runner::Script& script, std::string& error) {
+}  // namespace
+
+bool readRunScript(const Options& o, runner::Script& script, std::string& error) {
     std::string text;
     std::string name;
     if (o.autoplay) {
@@ -84,13 +86,11 @@ bool readScript(const Options& o, runner::Script& script, std::string& error) {
     return true;
 }
 
-}  // namespace
-
 int runHeadless(const Options& options, const std::string& exeDir) {
     catchStopSignals();
     runner::Script script;
     std::string error;
-    if (!readScript(options, script, error)) {
+    if (!readRunScript(options, script, error)) {
         std::fprintf(stderr, "runway-dreams: %s\n", error.c_str());
         return 2;
     }
@@ -123,7 +123,7 @@ int runHeadless(const Options& options, const std::string& exeDir) {
         std::fprintf(stderr, "runway-dreams: the game did not start\n");
         return 1;
     }
-    runner::Runner run(std::move(script), {captureDir});
+    runner::Runner run(std::move(script), {captureDir, {}});
     runner::RunEnd end = run.run(&error);
     int status = 0;
     if (end == runner::RunEnd::Error) {

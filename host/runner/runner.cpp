@@ -50,7 +50,12 @@ void Runner::flushNotes() {
 
 // A stop request lets no further frame run: the command in progress ends where it is.
 void Runner::frame() {
-    if (!stopping()) Director::instance().stepFrame();
+    if (stopping()) return;
+    if (config_.step) {
+        config_.step();
+    } else {
+        Director::instance().stepFrame();
+    }
 }
 
 bool Runner::stopping() const { return g_stopSignal != 0; }

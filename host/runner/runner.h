@@ -1,6 +1,7 @@
 #pragma once
 // Plays an input script against the running game on the virtual clock.
 
+#include <functional>
 #include <string>
 
 #include "host/runner/script.h"
@@ -13,6 +14,9 @@ namespace loom::runner {
 
 struct RunnerConfig {
     std::string captureDir;  // where `capture FILE` writes
+    // Runs one frame; empty: the director's step at once (headless). The window passes
+    // its own, which also reads its events and waits for the frame's time.
+    std::function<void()> step;
 };
 
 enum class RunEnd { ScriptDone, GameEnded, Error, Signalled };

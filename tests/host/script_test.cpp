@@ -142,6 +142,8 @@ TEST(RunnerOptions, BadArgumentsAreRefusedWithAReason) {
         {{"--frobnicate"}, "unknown argument '--frobnicate'"},
         {{"--autoplay", "--script", "a"}, "cannot be used together"},
         {{"--headless", "--record", "x"}, "--record"},
+        {{"--autoplay", "--record", "x"}, "--record"},
+        {{"--script", "a", "--record", "x"}, "--record"},
         {{"--trace"}, "--trace"},
         {{"--net-timeout"}, "--net-timeout"},
         {{"--net-timeout", "0"}, "--net-timeout"},

@@ -396,3 +396,54 @@ TEST(Window, TheInterstitialPlaceholderReadsLightOnDark) {
     EXPECT_TRUE(waitUntil([&] { return !covered(x.grab(id)); }, 30)) << "it does not close";
     EXPECT_EQ(game.stop(SIGTERM), 0);
 }
+
+// A script plays in the window as it does headless, to the same trace, and with
+// RUNWAY_FRAME_TIMES each frame's wall time and scene is written down, one line a frame.
+TEST(Window, AScriptPlaysInTheWindowToTheHeadlessTraceAndItsFrameTimesAreLogged) {
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup";
+    ScratchDir dir("window-script");
+    Xvfb x(800, 1100);
+    ASSERT_TRUE(x.ok()) << x.error();
+
+    writeFile(dir / "play.script", "wait 0.5\ntap 320 120\nwait 1\nlog done\n");
+    std::vector<std::string> common{"--demo", "--seed", "3", "--host-delay", "1", "--script", dir / "play.script"};
+    std::vector<std::string> windowArgs = common;
+    windowArgs.insert(windowArgs.end(), {"--data-dir", dir / "win", "--trace", dir / "window.jsonl"});
+    std::vector<std::string> env = gameEnv(x);
+    env.push_back("RUNWAY_FRAME_TIMES=" + (dir / "frames.txt"));
+    GameRun window = runGame(windowArgs, {}, env);
+    ASSERT_EQ(window.status, 0) << window.err;
+    std::vector<std::string> headlessArgs = common;
+    headlessArgs.insert(headlessArgs.end(),
+                        {"--headless", "--data-dir", dir / "head", "--trace", dir / "headless.jsonl"});
+    GameRun headless = runGame(headlessArgs);
+    ASSERT_EQ(headless.status, 0) << headless.err;
+
+    std::string trace = readFile(dir / "window.jsonl");
+    EXPECT_EQ(traceEvents(trace, "touch").size(), 2u);
+    EXPECT_EQ(traceEvents(trace, "note").size(), 1u);
+    EXPECT_EQ(gameEvents(trace), gameEvents(readFile(dir / "headless.jsonl")));
+
+    // A header, then frames 1, 2, 3... each with a time and the running scene.
+    std::istringstream frames(readFile(dir / "frames.txt"));
+    std::string line;
+    ASSERT_TRUE(std::getline(frames, line));
+    EXPECT_EQ(line, "# frame ms scene fading");
+    long long expected = 0, last = 0;
+    while (std::getline(frames, line)) {
+        std::istringstream fields(line);
+        long long frame = 0;
+        double ms = -1;
+        std::string scene;
+        int fading = -1;
+        ASSERT_TRUE(fields >> frame >> ms >> scene >> fading) << line;
+        if (expected == 0) expected = frame;
+        EXPECT_EQ(frame, expected++) << line;
+        EXPECT_GE(ms, 0.0);
+        EXPECT_NE(scene, "-");
+        EXPECT_TRUE(fading == 0 || fading == 1);
+        last = frame;
+    }
+    // 0.5 s, a tap's two frames and 1 s at 30 frames a second.
+    EXPECT_GE(last, 47);
+}
