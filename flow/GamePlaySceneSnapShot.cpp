@@ -33,11 +33,13 @@ GamePlaySceneSnapShot::~GamePlaySceneSnapShot() {
 }
 
 bool GamePlaySceneSnapShot::init() {
-    home_ = makeButton("home.png", {84.0f, 220.0f});
-    save_ = makeButton("save.png", {84.0f, -60.0f});
+    // Named so a test or QA script can tap them wherever the layer puts them
+    // (`@home`, `@replay`); nothing else on this screen carries these names.
+    home_ = makeButton("home.png", "home", {84.0f, 220.0f});
+    save_ = makeButton("save.png", "save", {84.0f, -60.0f});
     save_->setScale(0.0f);
     save_->setVisible(false);
-    replay_ = makeButton("replay.png", {84.0f, 80.0f});
+    replay_ = makeButton("replay.png", "replay", {84.0f, 80.0f});
     menu_ = Menu::create({home_, replay_, save_});
     menu_->setPosition(0.0f, 0.0f);
     addChild(menu_, 5);
@@ -52,8 +54,9 @@ bool GamePlaySceneSnapShot::init() {
     return true;
 }
 
-ImageItem* GamePlaySceneSnapShot::makeButton(const char* image, Vec2 at) {
+ImageItem* GamePlaySceneSnapShot::makeButton(const char* image, const char* name, Vec2 at) {
     ImageItem* item = ImageItem::create(image, image, [this](Object* sender) { eventHandler(sender); });
+    item->setName(name);
     item->setPosition(at);
     scaleUpDown(item, 0.3f, 1.1f, 1.0f);
     return item;

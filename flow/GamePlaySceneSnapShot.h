@@ -35,7 +35,7 @@ public:
     exitMenu* exitDialog() const { return exitDialog_; }
 
 private:
-    loom::ImageItem* makeButton(const char* image, loom::Vec2 at);
+    loom::ImageItem* makeButton(const char* image, const char* name, loom::Vec2 at);
     void addPhoto();
     void goHome();
     void replay();

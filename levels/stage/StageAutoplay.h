@@ -47,8 +47,8 @@ tap @box1
 wait 3.5
 tap @capture
 until GamePlaySceneSnapShot ready within 5
-# the photo scene's exit dialog holds the gate for its first 3 s; home is at (84, 220)
+# the photo scene's exit dialog holds the gate for its first 3 s
 wait 3.1
-tap 84 220
+tap @home
 until MainMenu ready within 5
 )";

@@ -19,14 +19,15 @@
 #include "engine/ui/menu_item.h"
 #include "flow/GamePlaySceneSnapShot.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_touch.h"
 #include "support/render_fixture.h"
 
 using namespace loom;
 
 namespace {
 
-constexpr Vec2 kHome{84.0f, 220.0f};
-constexpr Vec2 kReplay{84.0f, 80.0f};
+using loom::testing::centreOf;
+
 constexpr Color4 kPhotoColour{30, 160, 90, 255};
 
 class SnapShotTest : public loom::testing::GameTest {
@@ -102,9 +103,40 @@ TEST_F(SnapShotTest, WithoutAPhotoTheSceneStillComesWithItsButtons) {
     EXPECT_EQ(scene->photo()->texture(), nullptr);
     EXPECT_EQ(scene->photo()->scaleX(), 1.0f);
     EXPECT_EQ(scene->photo()->scaleY(), 1.0f);
-    tap(kReplay);
+    tap(centreOf("replay"));
     afterFade();
     EXPECT_EQ(runningClass(), "GamePlaySceneStage");
+}
+
+TEST_F(SnapShotTest, TheButtonsAreFoundByNameWhereverTheLayerPutsThem) {
+    leavePhoto(640, 960);
+    struct Case {
+        const char* name;
+        float layerScaleY;  // below 1: shrunk under a banner, from the bottom
+        const char* leadsTo;
+    } cases[] = {
+        {"home", 1.0f, "MainMenu"},
+        {"replay", 1.0f, "GamePlaySceneStage"},
+        {"home", 0.6f, "MainMenu"},
+        {"replay", 0.6f, "GamePlaySceneStage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at layer scale " + std::to_string(c.layerScaleY));
+        GamePlaySceneSnapShot* scene = openPhoto();
+        ASSERT_NE(scene, nullptr);
+        afterFade();
+        scene->setAnchor({0.0f, 0.0f});
+        scene->setScaleY(c.layerScaleY);
+        ImageItem* item = std::string(c.name) == "home" ? scene->homeItem() : scene->replayItem();
+        EXPECT_EQ(loom::testing::nodeAtPath(c.name), item);
+        tap(centreOf(c.name));
+        afterFade();
+        EXPECT_EQ(runningClass(), c.leadsTo);
+    }
+    // The hidden save button has its name too, for a build that offers it.
+    GamePlaySceneSnapShot* scene = openPhoto();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(loom::testing::nodeAtPath("save"), scene->saveItem());
 }
 
 TEST_F(SnapShotTest, ReplayAlwaysWritesNineAndStartsTheStageLevel) {
@@ -114,7 +146,7 @@ TEST_F(SnapShotTest, ReplayAlwaysWritesNineAndStartsTheStageLevel) {
         settings::cLevel.set(stored);
         openPhoto();
         afterFade();
-        tap(kReplay);
+        tap(centreOf("replay"));
         EXPECT_EQ(settings::cLevel.get(), 9);
         afterFade();
         EXPECT_EQ(runningClass(), "GamePlaySceneStage");
@@ -125,11 +157,12 @@ TEST_F(SnapShotTest, ASecondHomeTapDuringTheFadeDoesNothing) {
     leavePhoto(640, 960);
     GamePlaySceneSnapShot* scene = openPhoto();
     audio().clearCalls();
-    tap(kHome);
+    Vec2 home = centreOf("home");
+    tap(home);
     ASSERT_TRUE(Director::instance().inTransition());
     EXPECT_FALSE(scene->homeItem()->isEnabled());
     advance(0.2);
-    tap(kHome);
+    tap(home);
     afterFade();
     EXPECT_EQ(runningClass(), "MainMenu");
     EXPECT_EQ(effectsNamed("sounds/selection.mp3"), 1);

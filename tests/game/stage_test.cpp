@@ -418,6 +418,31 @@ TEST_P(StageOutOfTurn, OnlyShowsTheClickBurst) {
 INSTANTIATE_TEST_SUITE_P(Rows, StageOutOfTurn, ::testing::ValuesIn(kOutOfTurn),
                          [](const ::testing::TestParamInfo<StageTapOutOfTurn>& p) { return std::string(p.param.name); });
 
+TEST_F(StageLevel, TheBalloonsFloatUpClearOfTheHomeAndSoundButtonsAndTheGarland) {
+    spoonReady();
+    auto worldBox = [](const Node* n) {
+        Rect box = n->boundingBox();
+        return n->parent() ? n->parent()->nodeToWorld().applyRect(box) : box;
+    };
+    Node* garland = nodeAtPath("deco");
+    ASSERT_NE(garland, nullptr);
+    const struct {
+        const char* what;
+        const Node* node;
+    } others[] = {{"the home button", level().homeButton()}, {"the sound button", level().soundItem()},
+                  {"the garland", garland}};
+    for (const char* name : {"balloon1", "balloon2", "balloon3"}) {
+        Node* balloon = nodeAtPath(name);
+        ASSERT_NE(balloon, nullptr) << name;
+        Rect box = worldBox(balloon);
+        EXPECT_GT(box.minY(), 480.0f) << name << " did not float up";
+        EXPECT_TRUE(box.minX() >= 0.0f && box.maxX() <= 640.0f && box.maxY() <= 960.0f) << name << " left the screen";
+        for (const auto& o : others) {
+            EXPECT_FALSE(box.intersectsRect(worldBox(o.node))) << name << " sits over " << o.what;
+        }
+    }
+}
+
 TEST_F(StageLevel, TheBalloonHandIsShakenOnceForAllThreeBalloons) {
     balloonsReady();
     Node* hand = nodeAtPath("balloonHand");

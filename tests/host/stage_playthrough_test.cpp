@@ -32,8 +32,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 std::string playthroughScript() {
     std::string script = kStageAutoplay;
     script = replaced(script, "wait 2.6\ntap @btn0\n", "wait 2.3\ntap @btn0\nwait 0.3\ntap @btn0\n");
-    script = replaced(script, "tap 84 220\nuntil MainMenu ready within 5\n",
-                      "log replay\ntap 84 80\nuntil GamePlaySceneStage ready within 5\nwait 1\n");
+    script = replaced(script, "tap @home\nuntil MainMenu ready within 5\n",
+                      "log replay\ntap @replay\nuntil GamePlaySceneStage ready within 5\nwait 1\n");
     return script;
 }
 
