@@ -246,14 +246,19 @@ TEST_P(BothScreens, OnABannerShrunkLayerTheCopyLandsOnTheTargetsPlace) {
     openCategory(3);
     Node* target = grid().target(3);
     Vec2 place = level().toNodeSpace(target->parent()->toWorldSpace(target->position()));
-    pick(3, 0, 0);
-    // The copy on the layer, a frame before it lands.
-    Sprite* copy = nullptr;
+    // The copy takes off in the frame of the press.
+    Vec2 at = centreOf(thumb(3, 0, 0));
+    touch(0, at);
+    double launched = now();
+    touch(2, at);
+    Ref<Sprite> copy;  // held: the copy leaves the layer when it lands
     for (Node* child : level().children()) {
         if (endsWith(textureOf(child), "item_3/0.png")) copy = dynamic_cast<Sprite*>(child);
     }
-    ASSERT_NE(copy, nullptr);
-    advance(kFlight - kFrame);
+    ASSERT_TRUE(copy);
+    // A frame before it lands.
+    advanceTo(launched + kFlight - kFrame);
+    ASSERT_NE(copy->parent(), nullptr) << "the copy left before it landed";
     EXPECT_NEAR(copy->position().x, place.x, 2.0f);
     EXPECT_NEAR(copy->position().y, place.y, 2.0f);
     advance(2 * kFrame);

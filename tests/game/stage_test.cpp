@@ -27,6 +27,7 @@
 #include "flow/GamePlaySceneSnapShot.h"
 #include "flow/LevelUp.h"
 #include "game/support/game_fixture.h"
+#include "support/render_fixture.h"
 #include "game/support/level_touch.h"
 #include "levels/stage/GamePlaySceneStage.h"
 
@@ -549,6 +550,9 @@ double meanDifference(const Picture& a, const Picture& b) {
 }  // namespace
 
 TEST_F(StageLevel, ThePanelsPhotoIsDrawnShownFullScreenAndSavedAsTheSamePicture) {
+    // Keeps the GL driver loaded for the whole run, as the render tests do: what it holds
+    // stays reachable instead of being reported from an unloaded module.
+    loom::testing::startOffscreenVideo();
     std::shared_ptr<Renderer> renderer = SdlRenderer::createHeadless();
     if (!renderer) GTEST_SKIP() << "no off-screen renderer on this machine";
     RenderService::instance().setRenderer(renderer);

@@ -252,9 +252,8 @@ protected:
         RenderTest::SetUp();
         // Opaque left half, transparent right half: the alpha shows which pixels came.
         png_ = tempPath("half.png");
-        Ref<Texture> t = Ref<Texture>::adopt(paintedTexture(8, 4, [](int x, int) {
-            return x < 4 ? Color4{200, 10, 10, 255} : Color4{0, 0, 0, 0};
-        }));
+        // Autoreleased: alive until the frame's pool is drained.
+        Texture* t = paintedTexture(8, 4, [](int x, int) { return x < 4 ? Color4{200, 10, 10, 255} : Color4{0, 0, 0, 0}; });
         ASSERT_TRUE(writePng(png_, t->pixels(), 8, 4));
     }
     std::string png_;
@@ -347,7 +346,7 @@ TEST_F(TextureDecoding, AnUploadTheDeviceRefusesKeepsNoDecodedCopy) {
     TextureCache::instance().setDecodePolicy(DecodePolicy::Now);
 
     // Pixels made in code are the only copy: a failed upload keeps them.
-    Ref<Texture> made = Ref<Texture>::adopt(solidTexture(wide, 1, {1, 2, 3, 255}));
+    Ref<Texture> made(solidTexture(wide, 1, {1, 2, 3, 255}));
     EXPECT_EQ(r.textureFor(made.get()), nullptr);
     EXPECT_TRUE(made->decoded());
     EXPECT_EQ(made->pixels()[0], 1);
