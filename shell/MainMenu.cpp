@@ -17,6 +17,7 @@
 #include "promo/NDKHelper.h"
 #include "promo/mainAd.h"
 #include "shell/ScreenFactory.h"
+#include "shell/Numbered.h"
 
 using namespace loom;
 
@@ -33,10 +34,6 @@ constexpr double kIdleBefore = 2.0;
 constexpr double kIdleAfter = 7.0;
 constexpr double kModelReacts = 3.33;
 constexpr double kModelChanges = 1.16;
-
-std::string numbered(const char* prefix, long n, const char* suffix) {
-    return prefix + std::to_string(n) + suffix;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "engine/render/sprite.h"
 #include "levels/stitching/GamePlaySceneStitching.h"
 #include "shell/ScreenFactory.h"
+#include "shell/Numbered.h"
 
 using namespace loom;
 
@@ -90,19 +91,11 @@ constexpr double kBookComesIn = 0.33;
 constexpr double kBookReady = 2.0;
 
 FrameValues cleaningValues() {
-    FrameValues v;
-    v.level = 2;
-    v.voiceOver = "play_1.mp3";
-    v.nextScene = &GamePlaySceneStitching::createScene;
-    v.nextLevelIndex = 2;
+    FrameValues v = FrameValues::forLevel(2, &GamePlaySceneStitching::createScene);
     // A picked cover flies onto the table and keeps the shop still until it settles.
     v.flightLandsAt = kTableTop;
     v.flightClosesGate = true;
     return v;
-}
-
-std::string numbered(const char* prefix, int n, const char* suffix = "") {
-    return prefix + std::to_string(n) + suffix;
 }
 
 }  // namespace
@@ -136,30 +129,20 @@ void GamePlaySceneCleaning::resetProgress() {
 }
 
 void GamePlaySceneCleaning::createParticles() {
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    sceneEndMini_ = addParticles("particles/sceneEndMini.plist");
-    click_ = addParticles("particles/click.plist");
-    change_ = addParticles("particles/change.plist");
+    addLevelParticles(ParticleOrder::ClickThenChange);
     // The level end and the photo burst with "endScene"; so does a cover on the table.
-    setEndBurst(endScene_);
-    setStepBursts(sceneEndMini_, change_);
-    setFlightEffects(moveTrail_, endScene_);
+    setFlightEffects(particles().moveTrail, particles().endScene);
 }
 
 void GamePlaySceneCleaning::loadShop() {
-    shop_ = NodeTree::load(kShopTree);
     // Everything plays on the first timeline; the second only runs beside it.
-    room_ = keep(Timeline::create(kShopTree));
-    setLevelRoot(shop_, {room_, keep(Timeline::create(kShopTree))});
+    const LoadedRoot root = loadLevelRoot(kShopTree);
+    shop_ = root.tree;
+    room_ = root.timeline;
 }
 
 void GamePlaySceneCleaning::loadGirl() {
-    girl_ = pieceAt(shop_, "mainGirl");
-    girlAct_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_->play("breathing", true);
+    girl_ = loadCharacter(shop_, "mainGirl", kGirlFile);
 }
 
 void GamePlaySceneCleaning::finishContent() {
@@ -182,13 +165,9 @@ void GamePlaySceneCleaning::lookUpHelpers() {
 }
 
 void GamePlaySceneCleaning::loadPeople() {
-    Node* assistant = pieceAt(shop_, "mainD");
-    attachTimeline(assistant, kAssistantFile);
-    assistant_ = attachTimeline(assistant, kAssistantFile);
-    assistant_->play("breathing", true);
-    Node* boy = pieceAt(shop_, "mainBoy");
-    boyAct_ = attachTimeline(boy, kBoyFile);
-    attachTimeline(boy, kBoyFile)->play("breathing", true);
+    // The assistant only breathes; the boy acts on his first timeline.
+    assistant_ = loadCharacter(shop_, "mainD", kAssistantFile).idle;
+    boyAct_ = loadCharacter(shop_, "mainBoy", kBoyFile).action;
 }
 
 void GamePlaySceneCleaning::lookUpShopPieces() {
@@ -239,8 +218,8 @@ void GamePlaySceneCleaning::lookUpMachine() {
     tick_ = pieceAt(strip_, "tickBtn");
     tick_->setScale(0.0f);
     screw_ = pieceAt(shop_, "machineR/screw");
-    spritePiece(girl_, "center/uBody/dressB/dR")->setVisible(false);
-    spritePiece(girl_, "center/dBody/dR")->setVisible(false);
+    spritePiece(girl_.node, "center/uBody/dressB/dR")->setVisible(false);
+    spritePiece(girl_.node, "center/dBody/dR")->setVisible(false);
 }
 
 // --- the intro -------------------------------------------------------------------------
@@ -270,13 +249,6 @@ void GamePlaySceneCleaning::intro() {
 }
 
 // --- touch-down --------------------------------------------------------------------------
-
-void GamePlaySceneCleaning::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
 
 bool GamePlaySceneCleaning::ownTouchBegan(const Touch& touch, Vec2 at) {
     // Only a grab ends the touch-down early; every other hit lets it go on down the list.
@@ -361,7 +333,7 @@ void GamePlaySceneCleaning::touchMeasure(int n, Vec2 at) {
     reSetNode(mBtn_);
     playEffect("pick.mp3");
     room_->play(numbered("click_", n), false);
-    girlAct_->play(numbered("measure_", n), false);
+    girl_.action->play(numbered("measure_", n), false);
     if (n == 0) {
         firstMeasureDone();
     } else {
@@ -377,7 +349,7 @@ void GamePlaySceneCleaning::firstMeasureDone() {
             measureReady_[1] = true;
             pulseMeasuringButton();
             playEffect("treatment_board.mp3");
-            endScene_->restart();
+            particles().endScene->restart();
         })
         .run();
 }
@@ -419,7 +391,7 @@ void GamePlaySceneCleaning::touchBook(int n, Vec2 at) {
         lastPageTurned();
         return;
     }
-    girlAct_->play("exp_0", false);
+    girl_.action->play("exp_0", false);
     steps()
         .after(kNextPage)
         .then([this, n] {
@@ -430,13 +402,13 @@ void GamePlaySceneCleaning::touchBook(int n, Vec2 at) {
 }
 
 void GamePlaySceneCleaning::lastPageTurned() {
-    girlAct_->play("exp_1", false);
+    girl_.action->play("exp_1", false);
     hearts_->play("ani", false);
     steps()
         .after(kCardMachineComes)
         .then([this] {
             payTimeline_->play("inComing", false);
-            girlAct_->play("pay", false);
+            girl_.action->play("pay", false);
             playEffect("jump_0.mp3");
         })
         .after(kCardMachineReady)
@@ -491,8 +463,8 @@ bool GamePlaySceneCleaning::touchTool(int n, const Touch& touch, Vec2 at) {
     toolDragging_[n] = true;
     playEffect("pick.mp3");
     indication_->play("ani_6", true);
-    moveTrail_->setPosition(at);
-    moveTrail_->restart();
+    particles().moveTrail->setPosition(at);
+    particles().moveTrail->restart();
     return true;
 }
 
@@ -514,8 +486,8 @@ bool GamePlaySceneCleaning::touchBroom(const Touch& touch, Vec2 at) {
     broom_->setPosition(at);
     room_->play("base", false);
     playEffect("brush.mp3", true);
-    moveTrail_->setPosition(at);
-    moveTrail_->restart();
+    particles().moveTrail->setPosition(at);
+    particles().moveTrail->restart();
     return true;
 }
 
@@ -531,7 +503,7 @@ void GamePlaySceneCleaning::confirmCover() {
     tick_->setScale(0.0f);
     stripTimeline_->play("gridOut", false);
     gridActive_ = false;
-    endScene_->restart();
+    particles().endScene->restart();
     playEffect("pick.mp3");
     playEffect("cDone.mp3");
     playEffect("wear-dress.mp3");
@@ -573,14 +545,14 @@ void GamePlaySceneCleaning::repairMachine() {
 // --- touch-move --------------------------------------------------------------------------
 
 void GamePlaySceneCleaning::ownTouchMoved(const Touch&, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     if (sweeping_) sweepMove(at);
     if (current_ >= 0 && current_ < kTools && toolDragging_[current_]) toolMove(current_, at);
 }
 
 void GamePlaySceneCleaning::sweepMove(Vec2 at) {
     broom_->setPosition(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     if (dirt_->opacity() == 0 || !broom_->boundingBox().intersectsRect(dirt_->boundingBox())) return;
     int left = dirt_->opacity() - 1;
     dirt_->setOpacity(static_cast<uint8_t>(left));
@@ -589,7 +561,7 @@ void GamePlaySceneCleaning::sweepMove(Vec2 at) {
 }
 
 void GamePlaySceneCleaning::floorClean() {
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     dirt_->setOpacity(0);
     stopAllEffect();
     playRandomCheer();
@@ -605,7 +577,7 @@ void GamePlaySceneCleaning::floorClean() {
         })
         .after(kCustomerPops)
         .then([this] {
-            girlAct_->play("pop_1", false);
+            girl_.action->play("pop_1", false);
             playEffect("popUps/popup (2).mp3");
             boyAct_->play("whenPop", false);
         })
@@ -625,12 +597,12 @@ void GamePlaySceneCleaning::floorClean() {
 
 void GamePlaySceneCleaning::toolMove(int n, Vec2 at) {
     followDrag(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     if (touchLoc_->boundingBox().containsPoint(at)) placeTool(n);
 }
 
 void GamePlaySceneCleaning::placeTool(int n) {
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     indication_->play("base", false);
     dumy_->setVisible(false);
     endDrag();
@@ -667,7 +639,7 @@ void GamePlaySceneCleaning::allToolsPlaced() {
 // --- touch-up and cancel -------------------------------------------------------------------
 
 void GamePlaySceneCleaning::ownTouchEnded(const Touch&, Vec2) {
-    starTrail_->stop();
+    particles().starTrail->stop();
     if (current_ >= 0 && current_ < kTools && toolDragging_[current_]) releaseTool(current_);
     if (sweeping_) releaseBroom();
 }
@@ -677,7 +649,7 @@ void GamePlaySceneCleaning::releaseTool(int n) {
     playEffect("whooshOut.mp3");
     indication_->play("base", true);
     toolDragging_[n] = false;
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     // The proxy flies back to the tool's place, then the tool shows again.
     sendBack();
 }
@@ -689,7 +661,7 @@ void GamePlaySceneCleaning::releaseBroom() {
     indication_->play("base", true);
     room_->play("base", false);
     sweeping_ = false;
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     sendBackNode(broom_, kBroomRest, kBroomMoves, nullptr, [this] { room_->play("ready_0", true); });
 }
 

@@ -55,8 +55,6 @@ protected:
     void buildContent() override;
     void finishContent() override;
     void intro() override;
-
-    void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
@@ -116,9 +114,7 @@ private:
     // The shop (owned by the scene graph).
     loom::Node* shop_ = nullptr;
     loom::Timeline* room_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girlAct_ = nullptr;
-    loom::Timeline* girlIdle_ = nullptr;
+    Character girl_;
     loom::Timeline* boyAct_ = nullptr;
     loom::Timeline* assistant_ = nullptr;
     loom::Sprite* dumy_ = nullptr;
@@ -148,12 +144,6 @@ private:
     std::array<loom::Node*, kTools> places_{};
 
     // Particles of the level.
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* sceneEndMini_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
-    loom::ParticleSystem* change_ = nullptr;
 
     // Progress.
     bool buttonsIn_ = false;

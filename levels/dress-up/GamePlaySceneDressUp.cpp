@@ -42,12 +42,8 @@ constexpr double kComesIn = 1.0;
 constexpr double kButtonsBounce = 1.6666;
 
 FrameValues dressUpValues() {
-    FrameValues v;
-    v.level = 9;
-    v.voiceOver = "play_8.mp3";
+    FrameValues v = FrameValues::forLevel(9, &GamePlaySceneStage::createScene);
     v.captureHidden = false;
-    v.nextScene = &GamePlaySceneStage::createScene;
-    v.nextLevelIndex = 9;
     v.afterPhoto = AfterPhoto::Resume;
     v.flightStartScale = 0.5f;
     v.flightEndScale = 0.5f;
@@ -86,9 +82,9 @@ void GamePlaySceneDressUp::createParticles() {
 }
 
 void GamePlaySceneDressUp::loadRoot() {
-    root_ = NodeTree::load(kRootTree);
-    rootTimeline_ = keep(Timeline::create(kRootTree));
-    setLevelRoot(root_, {rootTimeline_, keep(Timeline::create(kRootTree))});
+    const LoadedRoot root = loadLevelRoot(kRootTree);
+    root_ = root.tree;
+    rootTimeline_ = root.timeline;
 }
 
 void GamePlaySceneDressUp::loadHearts() {

@@ -59,4 +59,8 @@ struct FrameValues {
     // gate stays open and the copy goes at the landing.
     bool flightClosesGate = false;
     double flightGateSeconds = 0.5;
+
+    // Level n of the day: its voice-over "play_<n-1>.mp3", and next leads to `nextScene`
+    // with n written under "cLevel" (the index of the level after it).
+    static FrameValues forLevel(int n, SceneFactory nextScene);
 };

@@ -93,6 +93,47 @@ ParticleSystem* SceneFrame::addParticles(const std::string& file, Vec2 at) {
     return system;
 }
 
+const SceneFrame::LevelParticles& SceneFrame::addLevelParticles(ParticleOrder order) {
+    standard_.moveTrail = addParticles("particles/moveParticle.plist");
+    standard_.starTrail = addParticles("particles/effect_touxiang_star.plist");
+    standard_.endScene = addParticles("particles/endScene.plist");
+    standard_.sceneEndMini = addParticles("particles/sceneEndMini.plist");
+    if (order == ParticleOrder::ClickThenChange) {
+        standard_.click = addParticles("particles/click.plist");
+        standard_.change = addParticles("particles/change.plist");
+    } else {
+        standard_.change = addParticles("particles/change.plist");
+        standard_.click = addParticles("particles/click.plist");
+    }
+    // The level end and the photo both burst with "endScene".
+    setEndBurst(standard_.endScene);
+    setStepBursts(standard_.sceneEndMini, standard_.change);
+    return standard_;
+}
+
+void SceneFrame::touchFeedback(Vec2 at) {
+    if (!standard_.click) return;
+    standard_.click->setPosition(at);
+    standard_.click->restart();
+    standard_.starTrail->setPosition(at);
+    standard_.starTrail->restart();
+}
+
+SceneFrame::LoadedRoot SceneFrame::loadLevelRoot(const std::string& file) {
+    LoadedRoot root{NodeTree::load(file), keep(Timeline::create(file))};
+    setLevelRoot(root.tree, {root.timeline, keep(Timeline::create(file))});
+    return root;
+}
+
+SceneFrame::Character SceneFrame::loadCharacter(Node* from, const std::string& path, const char* file) {
+    Character character;
+    character.node = pieceAt(from, path);
+    character.action = attachTimeline(character.node, file);
+    character.idle = attachTimeline(character.node, file);
+    character.idle->play("breathing", true);
+    return character;
+}
+
 void SceneFrame::setLevelRoot(Node* root, std::vector<Timeline*> timelines) {
     root_ = root;
     if (root) waiting_.emplace_back(root);
@@ -175,3 +216,15 @@ Steps SceneFrame::stepsOn(Node* node) {
 std::string SceneFrame::randomSuccessSound() { return "sounds/success_" + std::to_string(Random::next() % 3) + ".mp3"; }
 
 std::string SceneFrame::randomMusicSting() { return "sounds/mu_" + std::to_string(Random::next() % 8) + ".mp3"; }
+
+FrameValues FrameValues::forLevel(int n, SceneFactory nextScene) {
+    static constexpr const char* kVoiceOvers[] = {"play_0.mp3", "play_1.mp3", "play_2.mp3", "play_3.mp3",
+                                                  "play_4.mp3", "play_5.mp3", "play_6.mp3", "play_7.mp3",
+                                                  "play_8.mp3", "play_9.mp3"};
+    FrameValues v;
+    v.level = n;
+    v.voiceOver = n >= 1 && n <= 10 ? kVoiceOvers[n - 1] : nullptr;
+    v.nextScene = nextScene;
+    v.nextLevelIndex = n;
+    return v;
+}

@@ -116,7 +116,9 @@ protected:
     // Touch-down: refused at once (a busy level), feedback before the frame buttons
     // (the click burst), then the level's own tools; true claims the touch.
     virtual bool refusesTouch() { return false; }
-    virtual void touchFeedback(loom::Vec2 at) {}
+    // By default the "click" and star-trail bursts at the finger, once the level has
+    // placed its particles (addLevelParticles).
+    virtual void touchFeedback(loom::Vec2 at);
     virtual bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) { return true; }
     virtual void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) {}
     virtual void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) {}
@@ -145,6 +147,36 @@ protected:
     void setLevelRoot(loom::Node* root, std::vector<loom::Timeline*> timelines);
     void setEndBurst(loom::ParticleSystem* burst) { endBurst_ = burst; }
     void setFlightEffects(loom::ParticleSystem* trail, loom::ParticleSystem* sparkle);
+    // The six effects most levels place: the move trail, the star trail, "endScene",
+    // "sceneEndMini", "click" and "change". "endScene" becomes the end burst and
+    // "sceneEndMini" and "change" the step bursts. They are created in the level's order
+    // (each draws from the random stream as it is made).
+    struct LevelParticles {
+        loom::ParticleSystem* moveTrail = nullptr;
+        loom::ParticleSystem* starTrail = nullptr;
+        loom::ParticleSystem* endScene = nullptr;
+        loom::ParticleSystem* sceneEndMini = nullptr;
+        loom::ParticleSystem* click = nullptr;
+        loom::ParticleSystem* change = nullptr;
+    };
+    enum class ParticleOrder { ClickThenChange, ChangeThenClick };
+    const LevelParticles& addLevelParticles(ParticleOrder order);
+    const LevelParticles& particles() const { return standard_; }
+    // The level's tree with its two timelines, run on it at entry: everything plays on
+    // the first, the second only runs beside it.
+    struct LoadedRoot {
+        loom::Node* tree = nullptr;
+        loom::Timeline* timeline = nullptr;
+    };
+    LoadedRoot loadLevelRoot(const std::string& file);
+    // A character of the level's tree with its two timelines from `file`: one for her
+    // actions, one idle that loops "breathing" from the start.
+    struct Character {
+        loom::Node* node = nullptr;
+        loom::Timeline* action = nullptr;
+        loom::Timeline* idle = nullptr;
+    };
+    Character loadCharacter(loom::Node* from, const std::string& path, const char* file);
     // Creates the level's item grid (see ItemGrid.h).
     ItemGrid& makeGrid();
 
@@ -249,6 +281,7 @@ private:
     exitMenu* exitDialog_ = nullptr;
     loom::Ref<loom::TouchListener> touchListener_;
 
+    LevelParticles standard_;
     loom::ParticleSystem* stepMini_ = nullptr;
     loom::ParticleSystem* stepChange_ = nullptr;
     std::vector<loom::Ref<loom::Object>> spares_;

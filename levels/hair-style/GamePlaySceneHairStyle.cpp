@@ -98,12 +98,7 @@ constexpr int kDried = 250;
 constexpr int kStrokeSound = 30;
 
 FrameValues hairStyleValues() {
-    FrameValues v;
-    v.level = 7;
-    v.voiceOver = "play_6.mp3";
-    v.nextScene = &GamePlaySceneMakeUp::createScene;
-    v.nextLevelIndex = 7;
-    return v;
+    return FrameValues::forLevel(7, &GamePlaySceneMakeUp::createScene);
 }
 
 uint8_t stepOpacity(uint8_t opacity, int by) { return static_cast<uint8_t>(std::clamp(opacity + by, 0, 255)); }
@@ -130,28 +125,17 @@ void GamePlaySceneHairStyle::buildContent() {
 }
 
 void GamePlaySceneHairStyle::createParticles() {
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    sceneEndMini_ = addParticles("particles/sceneEndMini.plist");
-    click_ = addParticles("particles/click.plist");
-    change_ = addParticles("particles/change.plist");
-    // The level end and the photo both burst with it.
-    setEndBurst(endScene_);
-    setStepBursts(sceneEndMini_, change_);
+    addLevelParticles(ParticleOrder::ClickThenChange);
 }
 
 void GamePlaySceneHairStyle::loadSalon() {
-    salonTree_ = NodeTree::load(kSalonTree);
-    salon_ = keep(Timeline::create(kSalonTree));
-    setLevelRoot(salonTree_, {salon_, keep(Timeline::create(kSalonTree))});
+    const LoadedRoot root = loadLevelRoot(kSalonTree);
+    salonTree_ = root.tree;
+    salon_ = root.timeline;
 }
 
 void GamePlaySceneHairStyle::loadGirl() {
-    girl_ = pieceAt(salonTree_, "girl");
-    girlAct_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_->play("breathing", true);
+    girl_ = loadCharacter(salonTree_, "girl", kGirlFile);
 }
 
 void GamePlaySceneHairStyle::finishContent() {
@@ -189,13 +173,6 @@ void GamePlaySceneHairStyle::intro() {
 }
 
 // --- touch-down --------------------------------------------------------------------------
-
-void GamePlaySceneHairStyle::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
 
 bool GamePlaySceneHairStyle::ownTouchBegan(const Touch& touch, Vec2 at) {
     tapTool(kShampoo, at);
@@ -240,14 +217,14 @@ void GamePlaySceneHairStyle::shampooWorks() {
 }
 
 void GamePlaySceneHairStyle::showerWorks() {
-    girlIdle_->play("whileShower", false);
+    girl_.idle->play("whileShower", false);
     // The water washes the foam out and leaves her hair wet.
     hairPiece("bubble")->run(new FadeTo(kShowerWorks, 0));
     hairPiece("drop")->run(new FadeTo(kShowerWorks, 255));
     steps()
         .after(kShowerWorks)
         .then([this] {
-            girlIdle_->play("breathig", true);
+            girl_.idle->play("breathig", true);
             stopAllEffect();
             completion();
             dragReady_[kTowel] = true;
@@ -272,12 +249,12 @@ void GamePlaySceneHairStyle::scissorsWork() {
 }
 
 void GamePlaySceneHairStyle::dryerWorks() {
-    girlIdle_->play("whileShower", false);
+    girl_.idle->play("whileShower", false);
     steps()
         .after(kDryerWorks)
         .then([this] {
-            girlIdle_->play("breathig", true);
-            girlAct_->play("onCut", false);
+            girl_.idle->play("breathig", true);
+            girl_.action->play("onCut", false);
             stopAllEffect();
             completion();
             dragReady_[kCurler1] = true;
@@ -294,7 +271,7 @@ void GamePlaySceneHairStyle::pickUp(DragTool tool, const Touch& touch, Vec2 at) 
     const DragStep& step = kDragSteps[tool];
     // The hint stops where it is; the next animation on the salon starts it again.
     salon_->pause();
-    if (step.closesEyes) girlIdle_->play("closeEye", true);
+    if (step.closesEyes) girl_.idle->play("closeEye", true);
     dragging_[tool] = true;
     if (pickNodes_[tool] != dragNodes_[tool]) {
         pickNodes_[tool]->setVisible(false);
@@ -351,7 +328,7 @@ void GamePlaySceneHairStyle::confirmDesign(Vec2 at) {
 // --- touch-move --------------------------------------------------------------------------
 
 void GamePlaySceneHairStyle::ownTouchMoved(const Touch&, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     for (int t = 0; t < kDragTools; ++t) {
         if (dragging_[t]) dragTo(static_cast<DragTool>(t), at);
     }
@@ -397,7 +374,7 @@ void GamePlaySceneHairStyle::rubbingDone() {
     dragReady_[kHand] = false;
     dragging_[kHand] = false;
     endDrag();
-    girlIdle_->play("breathing", true);
+    girl_.idle->play("breathing", true);
     hairPiece("bubble")->setOpacity(255);
     Node* hand = dragNodes_[kHand];
     stepsOn(hand).action(new MoveTo(kToolReturns, {kHandGone, hand->position().y})).run();
@@ -429,7 +406,7 @@ void GamePlaySceneHairStyle::dryingDone() {
     dragReady_[kTowel] = false;
     dragging_[kTowel] = false;
     endDrag();
-    girlIdle_->play("breathing", true);
+    girl_.idle->play("breathing", true);
     hairPiece("drop")->setOpacity(0);
     stepsOn(dragNodes_[kTowel]).action(new MoveTo(kToolReturns, kDragSteps[kTowel].rest)).run();
     steps()
@@ -496,7 +473,7 @@ void GamePlaySceneHairStyle::curlersIn() {
 // --- touch-up and cancel -------------------------------------------------------------------
 
 void GamePlaySceneHairStyle::ownTouchEnded(const Touch&, Vec2) {
-    starTrail_->stop();
+    particles().starTrail->stop();
     for (int t = 0; t < kDragTools; ++t) {
         if (dragging_[t]) letGo(static_cast<DragTool>(t));
     }
@@ -506,7 +483,7 @@ void GamePlaySceneHairStyle::letGo(DragTool tool) {
     const DragStep& step = kDragSteps[tool];
     dragging_[tool] = false;
     if (hands_[tool]) hands_[tool]->setVisible(false);
-    if (step.closesEyes) girlIdle_->play("breathing", true);
+    if (step.closesEyes) girl_.idle->play("breathing", true);
     // What was rubbed in or dried stays: the next drag goes on from there. The towel's
     // button comes back as the towel arrives; a new grab cancels both halves.
     Node* button = pickNodes_[tool] != dragNodes_[tool] ? pickNodes_[tool] : nullptr;
@@ -520,7 +497,7 @@ void GamePlaySceneHairStyle::letGo(DragTool tool) {
 
 void GamePlaySceneHairStyle::completion() {
     playEffect("sounds/completion.mp3");
-    sceneEndMini_->restart();
+    particles().sceneEndMini->restart();
 }
 
 Node* GamePlaySceneHairStyle::salonPiece(const std::string& path) { return pieceAt(salonTree_, path); }

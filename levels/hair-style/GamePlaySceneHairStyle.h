@@ -39,15 +39,13 @@ public:
     int strokes() const { return strokes_; }
     int chosenDesign() const { return chosen_; }
     loom::Timeline* rootTimeline() const { return salon_; }
-    loom::Timeline* girlIdle() const { return girlIdle_; }
-    loom::Timeline* girlAction() const { return girlAct_; }
+    loom::Timeline* girlIdle() const { return girl_.idle; }
+    loom::Timeline* girlAction() const { return girl_.action; }
 
 protected:
     void buildContent() override;
     void finishContent() override;
     void intro() override;
-
-    void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
@@ -95,9 +93,7 @@ private:
     // Nodes of the salon (owned by the scene graph).
     loom::Node* salonTree_ = nullptr;
     loom::Timeline* salon_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girlAct_ = nullptr;
-    loom::Timeline* girlIdle_ = nullptr;
+    Character girl_;
     loom::Node* rect_ = nullptr;
     loom::Node* grid_ = nullptr;
     loom::Node* tick_ = nullptr;
@@ -108,12 +104,6 @@ private:
     std::array<loom::Node*, kDragTools> hands_{};
 
     // Particles of the level.
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* sceneEndMini_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
-    loom::ParticleSystem* change_ = nullptr;
 
     // Progress.
     std::array<bool, kTapTools> tapReady_{};

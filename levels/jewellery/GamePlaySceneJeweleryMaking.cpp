@@ -10,6 +10,7 @@
 #include "levels/frame/ItemGrid.h"
 #include "levels/spa/GamePlaySceneSpa.h"
 #include "shell/ScreenFactory.h"
+#include "shell/Numbered.h"
 
 using namespace loom;
 
@@ -135,10 +136,6 @@ GridOptions jeweleryGrid() {
 constexpr int kBigStoneItem = 0;
 constexpr int stoneItem(int k) { return 1 + k; }
 
-std::string numbered(const std::string& prefix, int n, const char* suffix = "") {
-    return prefix + std::to_string(n) + suffix;
-}
-
 std::string bandImage(int colour, int n) {
     return numbered(numbered("jeweleryMaking/item_", kLastBraceletCategory, "/item") + std::to_string(colour) + "/", n,
                     ".png");
@@ -178,23 +175,16 @@ void GamePlaySceneJeweleryMaking::resetState() {
 }
 
 void GamePlaySceneJeweleryMaking::createParticles() {
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    sceneEndMini_ = addParticles("particles/sceneEndMini.plist");
-    change_ = addParticles("particles/change.plist");
-    click_ = addParticles("particles/click.plist");
+    addLevelParticles(ParticleOrder::ChangeThenClick);
     // Placed with the others; nothing in the workshop starts it.
     heartFall_ = addParticles("particles/heartFall.plist");
-    setEndBurst(endScene_);
-    setFlightEffects(moveTrail_, endScene_);
-    setStepBursts(sceneEndMini_, change_);
+    setFlightEffects(particles().moveTrail, particles().endScene);
 }
 
 void GamePlaySceneJeweleryMaking::loadWorkshop() {
-    tree_ = NodeTree::load(kTree);
-    main_ = keep(Timeline::create(kTree));
-    setLevelRoot(tree_, {main_, keep(Timeline::create(kTree))});
+    const LoadedRoot root = loadLevelRoot(kTree);
+    tree_ = root.tree;
+    main_ = root.timeline;
 }
 
 void GamePlaySceneJeweleryMaking::finishContent() {
@@ -218,10 +208,7 @@ void GamePlaySceneJeweleryMaking::lookUpPicker() {
 }
 
 void GamePlaySceneJeweleryMaking::loadGirl() {
-    girl_ = pieceAt(tree_, "girl");
-    girlFace_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_->play("breathing", true);
+    girl_ = loadCharacter(tree_, "girl", kGirlFile);
 }
 
 void GamePlaySceneJeweleryMaking::fillPicker() {
@@ -282,13 +269,6 @@ void GamePlaySceneJeweleryMaking::intro() {
 // --- touch-down --------------------------------------------------------------------------
 
 bool GamePlaySceneJeweleryMaking::refusesTouch() { return finished_; }
-
-void GamePlaySceneJeweleryMaking::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
 
 bool GamePlaySceneJeweleryMaking::ownTouchBegan(const Touch& touch, Vec2 at) {
     for (int t = 0; t < kTools; ++t) useTool(static_cast<Tool>(t), at);
@@ -378,8 +358,8 @@ void GamePlaySceneJeweleryMaking::pressCategories(Vec2 at) {
     if (i == kBracelet) moveBraceletButton();
     log::debug("button clicked %d", i);
     grid.openCategory(i);
-    click_->stop();
-    moveTrail_->stop();
+    particles().click->stop();
+    particles().moveTrail->stop();
 }
 
 void GamePlaySceneJeweleryMaking::moveBraceletButton() {
@@ -394,17 +374,17 @@ void GamePlaySceneJeweleryMaking::moveBraceletButton() {
 
 bool GamePlaySceneJeweleryMaking::flipUp(const Touch& touch) {
     if (!itemGrid()->flipUp(touch)) return false;
-    click_->stop();
+    particles().click->stop();
     // This touch never ends here: its star stops now.
-    starTrail_->stop();
+    particles().starTrail->stop();
     return true;
 }
 
 bool GamePlaySceneJeweleryMaking::flipDown(const Touch& touch) {
     if (!itemGrid()->flipDown(touch)) return false;
-    click_->stop();
-    moveTrail_->stop();
-    starTrail_->stop();
+    particles().click->stop();
+    particles().moveTrail->stop();
+    particles().starTrail->stop();
     return true;
 }
 
@@ -468,7 +448,7 @@ void GamePlaySceneJeweleryMaking::tapTick(Vec2 at) {
     tick_->stopActions();
     tick_->setVisible(false);
     tick_->setScale(0.0f);
-    endScene_->restart();
+    particles().endScene->restart();
     grid_->setScale(0.0f);
     grid_->setVisible(false);
     main_->play("gOut", false);
@@ -522,7 +502,7 @@ void GamePlaySceneJeweleryMaking::finale() { levelEnd(); }
 // --- touch-move --------------------------------------------------------------------------
 
 void GamePlaySceneJeweleryMaking::ownTouchMoved(const Touch& touch, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     if (bigStoneDragging_) dragBigStone(touch);
     for (int k = 0; k < kStones; ++k) {
         if (stoneDragging_[k]) dragStone(k, touch);
@@ -593,8 +573,8 @@ void GamePlaySceneJeweleryMaking::braceletComplete() {
 // --- touch-up and cancel -------------------------------------------------------------------
 
 void GamePlaySceneJeweleryMaking::ownTouchEnded(const Touch& touch, Vec2) {
-    starTrail_->stop();
-    click_->stop();
+    particles().starTrail->stop();
+    particles().click->stop();
     if (bigStoneDragging_) dropBigStone();
     for (int k = 0; k < kStones; ++k) {
         if (stoneDragging_[k]) dropStone(k);
@@ -641,7 +621,7 @@ void GamePlaySceneJeweleryMaking::successChord(const std::string& first) {
 }
 
 void GamePlaySceneJeweleryMaking::expression() {
-    girlFace_->play(numbered("exp_", static_cast<int>(Random::next() % 2)), false);
+    girl_.action->play(numbered("exp_", static_cast<int>(Random::next() % 2)), false);
 }
 
 void GamePlaySceneJeweleryMaking::showTick() {

@@ -56,7 +56,6 @@ protected:
     void intro() override;
 
     bool refusesTouch() override;
-    void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
@@ -114,9 +113,7 @@ private:
     // Nodes of the workshop (owned by the scene graph).
     loom::Node* tree_ = nullptr;
     loom::Timeline* main_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girlFace_ = nullptr;
-    loom::Timeline* girlIdle_ = nullptr;
+    Character girl_;
     std::array<loom::Node*, kTools> toolNode_{};
     loom::Node* stoneCircle_ = nullptr;
     loom::Node* cut_ = nullptr;
@@ -142,12 +139,6 @@ private:
     loom::Node* tick_ = nullptr;
 
     // Particles of the level.
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* sceneEndMini_ = nullptr;
-    loom::ParticleSystem* change_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
     loom::ParticleSystem* heartFall_ = nullptr;
 
     // Progress.

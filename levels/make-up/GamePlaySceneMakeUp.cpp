@@ -36,12 +36,8 @@ constexpr double kComesIn = 1.0;
 constexpr double kIntroEnds = 0.66;
 
 FrameValues makeUpValues() {
-    FrameValues v;
-    v.level = 8;
-    v.voiceOver = "play_7.mp3";
+    FrameValues v = FrameValues::forLevel(8, &GamePlaySceneDressUp::createScene);
     v.captureHidden = false;
-    v.nextScene = &GamePlaySceneDressUp::createScene;
-    v.nextLevelIndex = 8;
     v.afterPhoto = AfterPhoto::Resume;
     v.flightStartScale = 0.5f;
     v.flightEndScale = 0.5f;
@@ -78,16 +74,13 @@ void GamePlaySceneMakeUp::createParticles() {
 }
 
 void GamePlaySceneMakeUp::loadRoot() {
-    root_ = NodeTree::load(kRootTree);
-    rootTimeline_ = keep(Timeline::create(kRootTree));
-    setLevelRoot(root_, {rootTimeline_, keep(Timeline::create(kRootTree))});
+    const LoadedRoot root = loadLevelRoot(kRootTree);
+    root_ = root.tree;
+    rootTimeline_ = root.timeline;
 }
 
 void GamePlaySceneMakeUp::loadGirl() {
-    girl_ = pieceAt(root_, "girl");
-    girlAction_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_->play("breathing", true);
+    girl_ = loadCharacter(root_, "girl", kGirlFile);
 }
 
 void GamePlaySceneMakeUp::finishContent() {
@@ -97,7 +90,7 @@ void GamePlaySceneMakeUp::finishContent() {
 }
 
 void GamePlaySceneMakeUp::lookUpFaceTargets() {
-    for (int c = 0; c < kCategories; ++c) targets_[c] = spritePiece(girl_, std::string(kFace) + kTargets[c]);
+    for (int c = 0; c < kCategories; ++c) targets_[c] = spritePiece(girl_.node, std::string(kFace) + kTargets[c]);
 }
 
 void GamePlaySceneMakeUp::buildGrid() {
@@ -147,5 +140,5 @@ void GamePlaySceneMakeUp::itemLanded(int category, const std::string& image, Nod
 
 void GamePlaySceneMakeUp::girlReacts() {
     // On the action timeline: "breathing" goes on looping on the idle one.
-    girlAction_->play("ani_" + std::to_string(Random::next() % 2), false);
+    girl_.action->play("ani_" + std::to_string(Random::next() % 2), false);
 }

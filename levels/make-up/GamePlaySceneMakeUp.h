@@ -21,11 +21,11 @@ public:
     static loom::Scene* createScene();
 
     // What tests read.
-    loom::Node* girl() const { return girl_; }
+    loom::Node* girl() const { return girl_.node; }
     loom::Sprite* faceTarget(int category) const;
     loom::Timeline* rootTimeline() const { return rootTimeline_; }
-    loom::Timeline* girlAction() const { return girlAction_; }
-    loom::Timeline* girlIdle() const { return girlIdle_; }
+    loom::Timeline* girlAction() const { return girl_.action; }
+    loom::Timeline* girlIdle() const { return girl_.idle; }
     loom::ParticleSystem* explosion() const { return explosion_; }
 
 protected:
@@ -46,9 +46,7 @@ private:
 
     loom::Node* root_ = nullptr;
     loom::Timeline* rootTimeline_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girlAction_ = nullptr;
-    loom::Timeline* girlIdle_ = nullptr;
+    Character girl_;
     std::array<loom::Sprite*, kCategories> targets_{};
 
     loom::ParticleSystem* explosion_ = nullptr;

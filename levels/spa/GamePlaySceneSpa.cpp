@@ -9,6 +9,7 @@
 #include "engine/render/sprite.h"
 #include "levels/hair-style/GamePlaySceneHairStyle.h"
 #include "shell/ScreenFactory.h"
+#include "shell/Numbered.h"
 
 using namespace loom;
 
@@ -93,15 +94,8 @@ constexpr double kLevelEnds = 3.0;
 constexpr float kTappedScale = 0.7f;
 
 FrameValues spaValues() {
-    FrameValues v;
-    v.level = 6;
-    v.voiceOver = "play_5.mp3";
-    v.nextScene = &GamePlaySceneHairStyle::createScene;
-    v.nextLevelIndex = 6;
-    return v;
+    return FrameValues::forLevel(6, &GamePlaySceneHairStyle::createScene);
 }
-
-std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
 
 }  // namespace
 
@@ -156,29 +150,19 @@ void GamePlaySceneSpa::resetState() {
 }
 
 void GamePlaySceneSpa::createParticles() {
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    sceneEndMini_ = addParticles("particles/sceneEndMini.plist");
-    change_ = addParticles("particles/change.plist");
-    click_ = addParticles("particles/click.plist");
+    addLevelParticles(ParticleOrder::ChangeThenClick);
     // Loaded with the others; the level never starts it.
     heartFall_ = addParticles("particles/heartFall.plist");
-    setEndBurst(endScene_);
-    setStepBursts(sceneEndMini_, change_);
 }
 
 void GamePlaySceneSpa::loadTreatmentRoom() {
-    room_ = NodeTree::load(kRoomFile);
-    main_ = keep(Timeline::create(kRoomFile));
-    setLevelRoot(room_, {main_, keep(Timeline::create(kRoomFile))});
+    const LoadedRoot root = loadLevelRoot(kRoomFile);
+    room_ = root.tree;
+    main_ = root.timeline;
 }
 
 void GamePlaySceneSpa::loadGirl() {
-    girl_ = pieceAt(room_, "mainGirl");
-    girl1_ = attachTimeline(girl_, kGirlFile);
-    girl2_ = attachTimeline(girl_, kGirlFile);
-    girl2_->play("breathing", true);
+    girl_ = loadCharacter(room_, "mainGirl", kGirlFile);
 }
 
 void GamePlaySceneSpa::finishContent() {
@@ -197,7 +181,7 @@ void GamePlaySceneSpa::lookUpRoomPieces() {
 }
 
 void GamePlaySceneSpa::lookUpFace() {
-    Node* face = pieceAt(girl_, "center/uBody/faceB");
+    Node* face = pieceAt(girl_.node, "center/uBody/faceB");
     mask_ = pieceAt(face, "mask");
     dark_ = pieceAt(face, "dark");
     dirt_ = pieceAt(face, "dirt");
@@ -239,13 +223,6 @@ void GamePlaySceneSpa::intro() {
 
 // --- touch-down ------------------------------------------------------------------------
 
-void GamePlaySceneSpa::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
-
 bool GamePlaySceneSpa::ownTouchBegan(const Touch& touch, Vec2 at) {
     if (shelfEnabled_ && touchShelf(touch, at) == Handled::Done) return true;
     touchBrow(touch);
@@ -286,8 +263,8 @@ void GamePlaySceneSpa::pickUp(int tool, const Touch& touch, Vec2 at) {
     dumy_->setTexture(t.held);
     dumy_->setVisible(true);
     dumy_->setPosition(at);
-    moveTrail_->setPosition(at);
-    moveTrail_->restart();
+    particles().moveTrail->setPosition(at);
+    particles().moveTrail->restart();
 }
 
 void GamePlaySceneSpa::tapTool(int tool) {
@@ -306,7 +283,7 @@ void GamePlaySceneSpa::tapTool(int tool) {
 
 void GamePlaySceneSpa::onShower() {
     shelfTimeline_->play("shower", false);
-    girl2_->play("onShower", false);
+    girl_.idle->play("onShower", false);
     steps()
         .after(kShowerStarts)
         .then([this] {
@@ -319,9 +296,9 @@ void GamePlaySceneSpa::onShower() {
         .after(kShowerRuns)
         .then([this] {
             // The chord's stop ends the shower's loop.
-            endScene_->restart();
+            particles().endScene->restart();
             chord(false);
-            girl2_->play("breathing", true);
+            girl_.idle->play("breathing", true);
         })
         .run();
     steps()
@@ -352,14 +329,14 @@ void GamePlaySceneSpa::onSpray() {
 void GamePlaySceneSpa::touchBrow(const Touch& touch) {
     if (!browArmed_ || !hitInParent(dumy1_, touch)) return;
     browArmed_ = false;
-    girl2_->play("eyeBro_1", false);
+    girl_.idle->play("eyeBro_1", false);
     playEffect("pick.mp3");
     steps()
         .after(kTweezerPinch)
         .then([this] { playEffect("tweezer.mp3"); })
         .after(kTweezerDone)
         .then([this] {
-            girl2_->play("breathing", true);
+            girl_.idle->play("breathing", true);
             for (Node* hair : hairs_) hair->setOpacity(0);
             buttons_[kTweezers]->setVisible(true);
             shelfTimeline_->play("ready_4", true);
@@ -416,10 +393,10 @@ void GamePlaySceneSpa::touchStrip(const Touch& touch) {
 // --- touch-move ------------------------------------------------------------------------
 
 void GamePlaySceneSpa::ownTouchMoved(const Touch&, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     if (!held_[current_]) return;
     dumy_->setPosition(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     if (!inContact(current_)) return;
     indication_->play("base", true);
     if (const GradualTool* gradual = gradualFor(current_)) {
@@ -437,7 +414,7 @@ bool GamePlaySceneSpa::inContact(int tool) const {
 }
 
 void GamePlaySceneSpa::gradualMove(const GradualTool& gradual) {
-    if (kToolTable[gradual.tool].onBox) moveTrail_->stop();
+    if (kToolTable[gradual.tool].onBox) particles().moveTrail->stop();
     Node* target = this->*gradual.target;
     int opacity = target->opacity();
     if (opacity == gradual.end) return;
@@ -449,7 +426,7 @@ void GamePlaySceneSpa::gradualMove(const GradualTool& gradual) {
 
 void GamePlaySceneSpa::gradualDone(const GradualTool& gradual) {
     int tool = gradual.tool;
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     (this->*gradual.target)->setOpacity(static_cast<uint8_t>(gradual.end));
     chord(true, true);
     if (tool == kBrush) playEffect("mask-apply.mp3");
@@ -476,10 +453,10 @@ void GamePlaySceneSpa::brushFollowUp(Steps& chain) {
 }
 
 void GamePlaySceneSpa::towelFollowUp(Steps& chain) {
-    chain.then([this] { girl2_->play("onMaskApply", false); })
+    chain.then([this] { girl_.idle->play("onMaskApply", false); })
         .after(kFaceDried)
         .then([this] {
-            girl2_->play("breathing", true);
+            girl_.idle->play("breathing", true);
             shelfTimeline_->play("inComing_1", false);
             playEffect("jump_0.mp3");
         })
@@ -510,18 +487,18 @@ void GamePlaySceneSpa::pasteFollowUp(Steps& chain) {
 void GamePlaySceneSpa::polishFollowUp(Steps& chain) {
     chain.then([this] { shelfTimeline_->play("done", false); })
         .after(kGreets)
-        .then([this] { girl2_->play("greating", false); })
+        .then([this] { girl_.idle->play("greating", false); })
         .after(kHearts)
         .then([this] { hearts_->play("ani", false); })
         .after(kLevelEnds)
         .then([this] {
-            girl2_->play("breathing_1", true);
+            girl_.idle->play("breathing_1", true);
             finale();
         });
 }
 
 void GamePlaySceneSpa::oneContact(int tool) {
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     held_[tool] = false;
     armed_[tool] = false;
     endDrag();
@@ -538,20 +515,20 @@ void GamePlaySceneSpa::oneContact(int tool) {
 }
 
 void GamePlaySceneSpa::onTweezers() {
-    girl2_->play("eyeBro_0", false);
+    girl_.idle->play("eyeBro_0", false);
     steps()
         .after(kTweezerPinch)
         .then([this] { playEffect("tweezer.mp3"); })
         .after(kTweezerDone)
         .then([this] {
-            girl2_->play("ready", true);
+            girl_.idle->play("ready", true);
             browArmed_ = true;
         })
         .run();
 }
 
 void GamePlaySceneSpa::onCucumber() {
-    girl2_->play("cucumberOn", false);
+    girl_.idle->play("cucumberOn", false);
     main_->play("timer", false);
     playEffect("decoration-apply.mp3");
     steps()
@@ -560,11 +537,11 @@ void GamePlaySceneSpa::onCucumber() {
             dark_->setOpacity(0);
             dark_->setVisible(false);
             playEffect("decoration-apply.mp3");
-            girl2_->play("onMaskApply", false);
+            girl_.idle->play("onMaskApply", false);
         })
         .after(kCucumberOff)
         .then([this] {
-            girl2_->play("breathing", true);
+            girl_.idle->play("breathing", true);
             buttons_[kCucumber]->setVisible(true);
             chord();
             shelfTimeline_->play("inComing_2", false);
@@ -580,7 +557,7 @@ void GamePlaySceneSpa::onCucumber() {
 }
 
 void GamePlaySceneSpa::onPimple() {
-    girl2_->play("pimpleClick", false);
+    girl_.idle->play("pimpleClick", false);
     steps()
         .after(kCutterClick)
         .then([this] { playEffect("Nails-cutter.mp3"); })
@@ -590,7 +567,7 @@ void GamePlaySceneSpa::onPimple() {
         .then([this] { dark_->setOpacity(0); })
         .after(kPimpleDone)
         .then([this] {
-            girl1_->play("breathing_1", true);
+            girl_.action->play("breathing_1", true);
             buttons_[kPimple]->setVisible(true);
             chord();
             shelfTimeline_->play("ready_6", true);
@@ -602,7 +579,7 @@ void GamePlaySceneSpa::onPimple() {
 // --- touch-up and cancel ---------------------------------------------------------------
 
 void GamePlaySceneSpa::ownTouchEnded(const Touch&, Vec2) {
-    starTrail_->stop();
+    particles().starTrail->stop();
     if (held_[current_]) putBack(current_);
 }
 
@@ -613,7 +590,7 @@ void GamePlaySceneSpa::putBack(int tool) {
     indication_->play("base", true);
     main_->play("base", false);
     held_[tool] = false;
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     endDrag();
     // The button stays armed and the target keeps what the strokes gave it.
     stepsOn(dumy_)

@@ -43,7 +43,6 @@ protected:
     void intro() override;
 
     bool refusesTouch() override { return finished_; }
-    void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
@@ -100,9 +99,7 @@ private:
     // Nodes of the treatment room (owned by the scene graph).
     loom::Node* room_ = nullptr;
     loom::Timeline* main_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girl1_ = nullptr;
-    loom::Timeline* girl2_ = nullptr;
+    Character girl_;
     loom::Sprite* dumy_ = nullptr;
     loom::Node* dumy1_ = nullptr;
     loom::Node* touchLoc_ = nullptr;
@@ -123,12 +120,6 @@ private:
     loom::Node* bottle_ = nullptr;
 
     // Particles of the level.
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* sceneEndMini_ = nullptr;
-    loom::ParticleSystem* change_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
     loom::ParticleSystem* heartFall_ = nullptr;
 
     // Progress.

@@ -7,6 +7,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
 #include "levels/jewellery/GamePlaySceneJeweleryMaking.h"
+#include "shell/Numbered.h"
 #include "shell/ScreenFactory.h"
 
 using namespace loom;
@@ -32,12 +33,8 @@ const Workbench::Table kShirtBench{
 };
 
 FrameValues shirtValues() {
-    FrameValues v;
-    v.level = 4;
-    v.voiceOver = "play_3.mp3";
+    FrameValues v = FrameValues::forLevel(4, &GamePlaySceneJeweleryMaking::createScene);
     v.soundButton = {490.0f, 860.0f};
-    v.nextScene = &GamePlaySceneJeweleryMaking::createScene;
-    v.nextLevelIndex = 4;
     // "applyItem.mp3" at take-off; the gate stays closed until 0.5 s after the landing.
     v.flightClosesGate = true;
     return v;
@@ -89,7 +86,7 @@ void GamePlaySceneStitchingB::lookUpLevelPieces() {
     shirt_ = pieceAt(popup_, "stand/shirt");
     nextPage_ = pieceAt(strip_, "next");
     backPage_ = pieceAt(strip_, "back");
-    setFlightEffects(moveTrail_, endScene_);
+    setFlightEffects(particles().moveTrail, particles().endScene);
     Weak<GamePlaySceneStitchingB> self(this);
     popupTl_->setOnFinished([self](const std::string& animation) {
         if (GamePlaySceneStitchingB* level = self.get()) level->stitchingEnded(animation);
@@ -197,7 +194,7 @@ bool GamePlaySceneStitchingB::touchTick(Vec2 at) {
 void GamePlaySceneStitchingB::onTick() {
     tick_->stopActions();
     tick_->setScale(0.0f);
-    endScene_->restart();
+    particles().endScene->restart();
     stripTl_->play("outGoing_1", false);
     strip_->setVisible(false);
     busy_ = true;
@@ -281,13 +278,13 @@ void GamePlaySceneStitchingB::sewingDone() {
 // --- touch-move, touch-up and cancel ------------------------------------------------------------------
 
 void GamePlaySceneStitchingB::ownTouchMoved(const Touch& touch, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     moveTool(touch, at);
     seamTest();
 }
 
 void GamePlaySceneStitchingB::ownTouchEnded(const Touch& touch, Vec2) {
-    starTrail_->stop();
+    particles().starTrail->stop();
     releaseTool(touch);
     if (!sewingReady_) return;
     // Every lift pauses the seam, wherever the finger was.

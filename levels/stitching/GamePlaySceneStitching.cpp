@@ -5,6 +5,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
 #include "levels/stitching-b/GamePlaySceneStitchingB.h"
+#include "shell/Numbered.h"
 #include "shell/ScreenFactory.h"
 
 using namespace loom;
@@ -284,7 +285,7 @@ void GamePlaySceneStitching::onTick() {
     tick_->stopActions();
     tick_->setScale(0.0f);
     decorationOpen_ = false;
-    endScene_->restart();
+    particles().endScene->restart();
     playEffect("pick.mp3");
     playEffect("when-wear-dress.mp3");
     playEffect("wear-dress.mp3");
@@ -349,7 +350,7 @@ Workbench::Handled GamePlaySceneStitching::touchBrush(const Touch& touch, Vec2 a
 // --- touch-move ------------------------------------------------------------------------------------
 
 void GamePlaySceneStitching::ownTouchMoved(const Touch& touch, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     moveTool(touch, at);
     if (!isDragTouch(touch)) return;
     if (current_ >= kFirstPiece && current_ <= kLastPiece && held_[current_]) pieceMove(current_, at);
@@ -358,7 +359,7 @@ void GamePlaySceneStitching::ownTouchMoved(const Touch& touch, Vec2 at) {
 
 void GamePlaySceneStitching::pieceMove(int n, Vec2 at) {
     followDrag(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     // The piece's own box must reach the form: the finger alone over it is not enough.
     if (dumy_->boundingBox().intersectsRect(touchLoc_->boundingBox())) placePiece(n);
 }
@@ -373,7 +374,7 @@ void GamePlaySceneStitching::placePiece(int n) {
     enabled_[n] = false;
     endDrag();
     celebrateStep();
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     // The placed piece's button stays hidden.
     reSetNode(buttons_[n]);
     if (n < kLastPiece) {
@@ -388,7 +389,7 @@ void GamePlaySceneStitching::placePiece(int n) {
 
 void GamePlaySceneStitching::brushMove(Vec2 at) {
     brush_->setPosition(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     if (!brush_->boundingBox().intersectsRect(popup_->boundingBox()) || dress_0_->opacity() == 255) return;
     indication_->play("base", true);
     int painted = dress_0_->opacity() + 1;
@@ -397,7 +398,7 @@ void GamePlaySceneStitching::brushMove(Vec2 at) {
 }
 
 void GamePlaySceneStitching::paintingDone() {
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     dress_0_->setOpacity(255);
     stopAllEffect();
     playRandomCheer();
@@ -418,7 +419,7 @@ void GamePlaySceneStitching::paintingDone() {
 // --- touch-up and cancel ------------------------------------------------------------------------------
 
 void GamePlaySceneStitching::ownTouchEnded(const Touch& touch, Vec2) {
-    starTrail_->stop();
+    particles().starTrail->stop();
     if (releaseTool(touch)) return;
     int n = current_;
     if (held_[n] && isDragTouch(touch) && table_.work[n] == Work::Piece) {
@@ -427,7 +428,7 @@ void GamePlaySceneStitching::ownTouchEnded(const Touch& touch, Vec2) {
         indication_->play("base", true);
         rootTl_->play("base", false);
         held_[n] = false;
-        moveTrail_->stop();
+        particles().moveTrail->stop();
         sendBack();
         return;
     }
@@ -439,7 +440,7 @@ void GamePlaySceneStitching::releaseBrush() {
     playEffect("whooshOut.mp3");
     indication_->play("base", true);
     brushHeld_ = false;
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     // The paint stays as it is: the next stroke goes on from there.
     sendBackNode(brush_, kBrushRest, kBrushReturns, nullptr, [this] { shakeNodeEase(brush_, 0.0f, 10.0f, 0.4f); });
 }

@@ -4,6 +4,7 @@
 #include "engine/nodetree/timeline.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
+#include "shell/Numbered.h"
 
 using namespace loom;
 
@@ -32,10 +33,6 @@ constexpr int kOutlineDrawn = 245;
 
 Workbench::Workbench(const FrameValues& values, const Table& table) : SceneFrame(values), table_(table) {}
 
-std::string Workbench::numbered(const std::string& prefix, int n, const char* suffix) {
-    return prefix + std::to_string(n) + suffix;
-}
-
 std::string Workbench::popupAnim(int fabric, const std::string& name) const {
     return table_.fabric[fabric].prefix + name;
 }
@@ -49,24 +46,15 @@ void Workbench::buildContent() {
     for (auto& fabric : cutReady_) fabric.fill(false);
     current_ = 0;
 
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    sceneEndMini_ = addParticles("particles/sceneEndMini.plist");
-    change_ = addParticles("particles/change.plist");
-    click_ = addParticles("particles/click.plist");
+    addLevelParticles(ParticleOrder::ChangeThenClick);
     // Placed with the others, never started here.
     heartFall_ = addParticles("particles/heartFall.plist");
-    setEndBurst(endScene_);
-    setStepBursts(sceneEndMini_, change_);
 
-    root_ = NodeTree::load(table_.rootFile);
-    rootTl_ = keep(Timeline::create(table_.rootFile));
-    setLevelRoot(root_, {rootTl_, keep(Timeline::create(table_.rootFile))});
+    const LoadedRoot root = loadLevelRoot(table_.rootFile);
+    root_ = root.tree;
+    rootTl_ = root.timeline;
     attachTimeline(pieceAt(root_, "bgMachine"), "bgMachine.csb")->play("working", true);
-    girl_ = pieceAt(root_, "mainGirl");
-    attachTimeline(girl_, kGirlFile);
-    attachTimeline(girl_, kGirlFile)->play("breathing", true);
+    girl_ = loadCharacter(root_, "mainGirl", kGirlFile).node;
 }
 
 void Workbench::finishContent() {
@@ -135,13 +123,6 @@ void Workbench::intro() {
 
 bool Workbench::refusesTouch() { return busy_; }
 
-void Workbench::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
-
 Workbench::Handled Workbench::touchStepButton(int n, const Touch& touch, Vec2 at) {
     if (!enabled_[n] || !hitInParent(buttons_[n], touch)) return Handled::GoOn;
     current_ = n;
@@ -209,8 +190,8 @@ void Workbench::pickUpChalk(int n, Vec2 at) {
 }
 
 void Workbench::startTrail(Vec2 at) {
-    moveTrail_->setPosition(at);
-    moveTrail_->restart();
+    particles().moveTrail->setPosition(at);
+    particles().moveTrail->restart();
 }
 
 void Workbench::touchCut(int fabric, int n, Vec2 at) {
@@ -245,7 +226,7 @@ void Workbench::moveTool(const Touch& touch, Vec2 at) {
 void Workbench::ironMove(int n, Vec2 at) {
     iron_->setPosition(at);
     steam_->setPosition(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     Node* wrinkle = wrinkles_[table_.fabricOf[n]];
     if (!iron_->boundingBox().intersectsRect(popup_->boundingBox()) || wrinkle->opacity() == 0) return;
     indication_->play("base", true);
@@ -255,7 +236,7 @@ void Workbench::ironMove(int n, Vec2 at) {
 }
 
 void Workbench::ironingDone(int n) {
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     steam_->stop();
     wrinkles_[table_.fabricOf[n]]->setOpacity(0);
     stopAllEffect();
@@ -281,7 +262,7 @@ void Workbench::ironingDone(int n) {
 
 void Workbench::chalkMove(int n, Vec2 at) {
     followDrag(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     Node* outline = outlines_[table_.fabricOf[n]];
     if (!dumy_->boundingBox().intersectsRect(popup_->boundingBox()) || outline->opacity() == 255) return;
     indication_->play("base", true);
@@ -292,7 +273,7 @@ void Workbench::chalkMove(int n, Vec2 at) {
 
 void Workbench::markingDone(int n) {
     int fabric = table_.fabricOf[n];
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     outlines_[fabric]->setOpacity(255);
     stopAllEffect();
     playRandomCheer();
@@ -336,7 +317,7 @@ bool Workbench::releaseTool(const Touch& touch) {
     indication_->play("base", true);
     rootTl_->play("base", false);
     held_[n] = false;
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     // The wrinkles and the chalk line stay as they are: the next drag goes on from there.
     if (table_.work[n] == Work::Iron) {
         steam_->stop();
@@ -363,7 +344,7 @@ void Workbench::enableStep(int n) {
 
 void Workbench::successBurst() {
     stopAllEffect();
-    endScene_->restart();
+    particles().endScene->restart();
     playEffect(randomSuccessSound());
     playEffect(randomMusicSting());
 }

@@ -76,7 +76,6 @@ protected:
     void finishContent() override;
     void intro() override;
     bool refusesTouch() override;
-    void touchFeedback(loom::Vec2 at) override;
 
     // The level's pieces: after the step buttons' loop and after the bench's last look-ups.
     virtual void lookUpButtonPieces(int n) {}
@@ -101,7 +100,6 @@ protected:
     // The iron flies back to button n in 0.2 s (the proxy uses the frame's sendBack).
     void sendIronBack(int n);
 
-    static std::string numbered(const std::string& prefix, int n, const char* suffix = "");
     std::string popupAnim(int fabric, const std::string& name) const;
 
     const Table& table_;
@@ -128,13 +126,6 @@ protected:
     loom::Timeline* scissor_ = nullptr;
     loom::Node* machineNode_ = nullptr;
     loom::Timeline* machine_ = nullptr;
-
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* sceneEndMini_ = nullptr;
-    loom::ParticleSystem* change_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
     loom::ParticleSystem* heartFall_ = nullptr;
 
     bool stepsStarted_ = false;

@@ -11,6 +11,7 @@
 #include "engine/render/sprite.h"
 #include "levels/cleaning/GamePlaySceneCleaning.h"
 #include "shell/ScreenFactory.h"
+#include "shell/Numbered.h"
 
 using namespace loom;
 
@@ -60,16 +61,7 @@ constexpr double kPhoneGoes = 3.5;
 constexpr double kLevelEnds = 1.0;
 
 FrameValues wakeUpValues() {
-    FrameValues v;
-    v.level = 1;
-    v.voiceOver = "play_0.mp3";
-    v.nextScene = &GamePlaySceneCleaning::createScene;
-    v.nextLevelIndex = 1;
-    return v;
-}
-
-std::string numbered(const char* prefix, int n, const char* suffix = "") {
-    return prefix + std::to_string(n) + suffix;
+    return FrameValues::forLevel(1, &GamePlaySceneCleaning::createScene);
 }
 
 }  // namespace
@@ -94,37 +86,26 @@ void GamePlaySceneWakeUp::buildContent() {
 }
 
 void GamePlaySceneWakeUp::createParticles() {
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    sceneEndMini_ = addParticles("particles/sceneEndMini.plist");
-    click_ = addParticles("particles/click.plist");
-    change_ = addParticles("particles/change.plist");
-    // The level end and the photo both burst with it.
-    setEndBurst(endScene_);
-    setStepBursts(sceneEndMini_, change_);
+    addLevelParticles(ParticleOrder::ClickThenChange);
 }
 
 void GamePlaySceneWakeUp::loadRoom() {
-    roomTree_ = NodeTree::load(kRoomTree);
-    room_ = keep(Timeline::create(kRoomTree));
-    setLevelRoot(roomTree_, {room_, keep(Timeline::create(kRoomTree))});
+    const LoadedRoot root = loadLevelRoot(kRoomTree);
+    roomTree_ = root.tree;
+    room_ = root.timeline;
     dressPart_ = particlesUnder(roomTree_, "dressPart");
     dressPart_->stop();
 }
 
 void GamePlaySceneWakeUp::loadGirl() {
-    girl_ = pieceAt(roomTree_, "mainGirl");
-    girlAct_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_->play("breathing", true);
-    dress_ = pieceAt(girl_, "center/uBody/dressB/dress");
-    dressD_ = pieceAt(girl_, "center/dBody/dressD");
-    outfitUp_ = spritePiece(girl_, "center/uBody/dressB/dR");
-    outfitDown_ = spritePiece(girl_, "center/dBody/dR");
+    girl_ = loadCharacter(roomTree_, "mainGirl", kGirlFile);
+    dress_ = pieceAt(girl_.node, "center/uBody/dressB/dress");
+    dressD_ = pieceAt(girl_.node, "center/dBody/dressD");
+    outfitUp_ = spritePiece(girl_.node, "center/uBody/dressB/dR");
+    outfitDown_ = spritePiece(girl_.node, "center/dBody/dR");
     outfitUp_->setVisible(false);
     outfitDown_->setVisible(false);
-    foam_ = pieceAt(girl_, "center/uBody/faceB/brushB");
+    foam_ = pieceAt(girl_.node, "center/uBody/faceB/brushB");
     foam_->setScale(0.0f);
 }
 
@@ -177,13 +158,6 @@ void GamePlaySceneWakeUp::intro() {
 }
 
 // --- touch-down --------------------------------------------------------------------------
-
-void GamePlaySceneWakeUp::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
 
 bool GamePlaySceneWakeUp::ownTouchBegan(const Touch& touch, Vec2 at) {
     if (buttonsIn_) {
@@ -249,7 +223,7 @@ void GamePlaySceneWakeUp::onRinse() {
     steps()
         .after(kGuggle)
         .then([this] {
-            girlIdle_->play("guggle", false);
+            girl_.idle->play("guggle", false);
             foam_->setVisible(false);
             playEffect("water-guggling.mp3");
         })
@@ -259,7 +233,7 @@ void GamePlaySceneWakeUp::onRinse() {
         .then([this] {
             stripTimeline_->play("inComing_1", false);
             room_->play("goBack", false);
-            girlIdle_->play("breathing", true);
+            girl_.idle->play("breathing", true);
             playEffect("whooshOut.mp3");
             playRandomCheer();
         })
@@ -277,12 +251,12 @@ void GamePlaySceneWakeUp::pickUp(int n, const Touch& touch, Vec2 at) {
     if (n == kBrush) {
         playEffect("teeth-brushC.mp3", true);
         indication_->play("base", true);
-        girlIdle_->play("brushTeeth", false);
+        girl_.idle->play("brushTeeth", false);
     } else {
         indication_->play("ani_1", true);
     }
-    moveTrail_->setPosition(at);
-    moveTrail_->restart();
+    particles().moveTrail->setPosition(at);
+    particles().moveTrail->restart();
 }
 
 void GamePlaySceneWakeUp::touchPhone(int tap, Vec2 at) {
@@ -311,7 +285,7 @@ void GamePlaySceneWakeUp::onSecondCall() {
     steps()
         .after(kPopUp)
         .then([this] {
-            girlAct_->play("pop_0", false);
+            girl_.action->play("pop_0", false);
             playEffect("popUps/popup-3.mp3");
         })
         .after(kPhoneGoes)
@@ -352,19 +326,19 @@ void GamePlaySceneWakeUp::onTick() {
     tick_->stopActions();
     tick_->setScale(0.0f);
     wardrobeReady_ = false;
-    endScene_->restart();
+    particles().endScene->restart();
     playEffect("pick.mp3");
     playEffect("when-wear-dress.mp3");
     playEffect("wear-dress.mp3");
     stripTimeline_->play("inComing", false);
-    girlIdle_->pause();
-    girlAct_->play("changeDress", false);
+    girl_.idle->pause();
+    girl_.action->play("changeDress", false);
     wardrobe_->play("close", false);
     playEffect("whooshOut.mp3");
     steps()
         .after(kPhoneComes)
         .then([this] {
-            girlIdle_->resume();
+            girl_.idle->resume();
             phoneTimeline_->play("inComing", false);
             playEffect("jump_0.mp3");
         })
@@ -406,7 +380,7 @@ void GamePlaySceneWakeUp::stopAlarm(Vec2 at) {
 // --- touch-move --------------------------------------------------------------------------
 
 void GamePlaySceneWakeUp::ownTouchMoved(const Touch&, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     if (!isDragging(current_)) return;
     if (current_ == kBrush) {
         brushMove(at);
@@ -417,7 +391,7 @@ void GamePlaySceneWakeUp::ownTouchMoved(const Touch&, Vec2 at) {
 
 void GamePlaySceneWakeUp::brushMove(Vec2 at) {
     followDrag(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     if (!touchLoc_->boundingBox().containsPoint(at) || foam_->scale() >= kFoamFull) return;
     indication_->play("base", true);
     // Added as a double and kept as a float: 95 strokes leave it at 0.9499994, so the
@@ -428,7 +402,7 @@ void GamePlaySceneWakeUp::brushMove(Vec2 at) {
 }
 
 void GamePlaySceneWakeUp::brushingDone() {
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     foam_->setScale(1.0f);
     stopAllEffect();
     playRandomCheer();
@@ -446,14 +420,14 @@ void GamePlaySceneWakeUp::brushingDone() {
 
 void GamePlaySceneWakeUp::foodMove(Vec2 at) {
     followDrag(at);
-    moveTrail_->setPosition(at);
+    particles().moveTrail->setPosition(at);
     // The item's own box must reach her: the finger alone over her is not enough.
     if (checkCollosion(touchLoc_, dumy_)) eat(current_);
 }
 
 void GamePlaySceneWakeUp::eat(int n) {
     indication_->play("base", true);
-    moveTrail_->stop();
+    particles().moveTrail->stop();
     busy_ = true;
     stopAllEffect();
     playRandomCheer();
@@ -462,7 +436,7 @@ void GamePlaySceneWakeUp::eat(int n) {
     active_[n] = false;
     celebrateStep();
     dumy_->setVisible(false);
-    girlAct_->play(numbered("eat_", n - kEgg), false);
+    girl_.action->play(numbered("eat_", n - kEgg), false);
     playEffect(n == kJuice ? "drink.mp3" : "eat_1.mp3");
     stepsOn(dumy_).after(kEating).then([this, n] { afterEating(n); }).run();
 }
@@ -495,14 +469,14 @@ void GamePlaySceneWakeUp::wardrobeOpens() {
 // --- touch-up and cancel -------------------------------------------------------------------
 
 void GamePlaySceneWakeUp::ownTouchEnded(const Touch&, Vec2) {
-    starTrail_->stop();
+    particles().starTrail->stop();
     if (!isDragging(current_)) return;
     // Ends the brushing loop too.
     stopAllEffect();
     playEffect("whooshOut.mp3");
     indication_->play("base", true);
-    if (current_ == kBrush) girlIdle_->play("breathing", true);
-    moveTrail_->stop();
+    if (current_ == kBrush) girl_.idle->play("breathing", true);
+    particles().moveTrail->stop();
     // The foam stays as it is: the next stroke goes on from there.
     sendBack();
 }

@@ -39,7 +39,6 @@ protected:
     void intro() override;
 
     bool refusesTouch() override { return busy_; }
-    void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
@@ -82,9 +81,7 @@ private:
     loom::Node* roomTree_ = nullptr;
     loom::Timeline* room_ = nullptr;
     loom::ParticleSystem* dressPart_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girlAct_ = nullptr;
-    loom::Timeline* girlIdle_ = nullptr;
+    Character girl_;
     loom::Node* dress_ = nullptr;
     loom::Node* dressD_ = nullptr;
     loom::Sprite* outfitUp_ = nullptr;
@@ -105,12 +102,6 @@ private:
     std::array<loom::ParticleSystem*, kButtons> buttonGlow_{};
 
     // Particles of the level.
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* sceneEndMini_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
-    loom::ParticleSystem* change_ = nullptr;
 
     // Progress.
     std::array<bool, kButtons> active_{};

@@ -13,6 +13,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/sprite.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_test.h"
 #include "game/support/level_touch.h"
 #include "levels/cleaning/GamePlaySceneCleaning.h"
 
@@ -20,10 +21,6 @@ using namespace loom;
 using namespace loom::testing;
 
 namespace {
-
-constexpr double kFrame = 1.0 / 30.0;
-constexpr double kEps = 1e-6;
-
 const char* const kBroom = "broom";
 const char* const kDirt = "dirt";
 const char* const kMeasuring = "mBtn";
@@ -35,50 +32,12 @@ const char* const kTick = "btns/tickBtn";
 
 std::string button(int n) { return "btns/btn_" + std::to_string(n); }
 std::string tool(int n) { return "toolBox/item_" + std::to_string(n); }
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string cell(int n) { return "btns/item_" + std::to_string(n); }
 
-class CleaningLevel : public GameTest {
+class CleaningLevel : public LevelTest<GamePlaySceneCleaning> {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        runFirst(GamePlaySceneCleaning::createScene());
-        level_ = dynamic_cast<GamePlaySceneCleaning*>(runningLayer());
-        ASSERT_NE(level_, nullptr);
-        entered_ = now();
-    }
-
-    GamePlaySceneCleaning& level() { return *level_; }
-
-    void runUntil(double t) {
-        while (now() < t - kEps) frames(1);
-    }
-    void expectOpens(double from, double delay, const std::function<bool()>& open, const char* what) {
-        runUntil(from + delay - kFrame);
-        EXPECT_FALSE(open()) << what << " opened before " << delay << " s";
-        frames(2);
-        EXPECT_TRUE(open()) << what << " was not open " << delay << " s after the step before";
-    }
-
-    double press(const std::string& path) {
-        touch(0, centreOf(path));
-        return now();
-    }
-    void lift(const std::string& path) { touch(2, centreOf(path)); }
-    double tapAt(const std::string& path) {
-        double t = press(path);
-        lift(path);
-        return t;
-    }
     // Broom strokes over the dirt, alternating 4 points left and right of its centre.
-    double sweeps(int n) {
-        Vec2 dirt = centreOf(kDirt);
-        for (int i = 0; i < n; ++i) touch(1, dirt + Vec2{i % 2 == 0 ? -4.0f : 4.0f, 0.0f});
-        return now();
-    }
+    double sweeps(int n) { return strokes(kDirt, n); }
     // Drags tool n into the box; returns the time it was placed.
     double putAway(int n) {
         press(tool(n));
@@ -143,13 +102,6 @@ protected:
         advance(0.7);
     }
 
-    bool lastTouchClaimed() {
-        auto touches = trace.of("touch");
-        for (auto it = touches.rbegin(); it != touches.rend(); ++it) {
-            if (it->find("\"phase\":\"down\"") != std::string::npos) return it->find("\"claimed\":true") != std::string::npos;
-        }
-        return false;
-    }
     int timesAnimated(const std::string& file, const std::string& name) {
         int n = 0;
         for (const std::string& a : trace.of("anim")) {
@@ -170,8 +122,6 @@ protected:
         return texture ? texture->source() : "";
     }
 
-    GamePlaySceneCleaning* level_ = nullptr;
-    double entered_ = 0.0;
 };
 
 }  // namespace
@@ -269,11 +219,11 @@ TEST_F(CleaningLevel, ACancelledSweepBehavesAsALiftAndARegrabStopsTheReturn) {
     EXPECT_EQ(level().dirt()->opacity(), 235);
     // Grabbed again on its way back, the broom stays in the hand and its hint waits.
     frames(2);
-    int readyBefore = timesAnimated("cleaning.csb", "ready_0");
+    int readyBefore = timesAnimated("cleaning.csb", "entered_0");
     touch(0, level().broom()->position());
     EXPECT_TRUE(level().isSweeping());
     advance(0.5);
-    EXPECT_EQ(timesAnimated("cleaning.csb", "ready_0"), readyBefore) << "the cancelled return played its hint";
+    EXPECT_EQ(timesAnimated("cleaning.csb", "entered_0"), readyBefore) << "the cancelled return played its hint";
 }
 
 // --- tools ---------------------------------------------------------------------------------

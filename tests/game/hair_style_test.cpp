@@ -15,6 +15,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_test.h"
 #include "game/support/level_touch.h"
 #include "levels/hair-style/GamePlaySceneHairStyle.h"
 
@@ -22,28 +23,12 @@ using namespace loom;
 using namespace loom::testing;
 
 namespace {
-
 using Level = GamePlaySceneHairStyle;
 
-constexpr double kFrame = 1.0 / 30.0;
-constexpr double kEps = 1e-6;
 const std::string kHair = "girl/center/uBody/faceB/hairBone/";
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-class HairStyleLevel : public GameTest {
+class HairStyleLevel : public LevelTest<Level> {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        runFirst(Level::createScene());
-        level_ = dynamic_cast<Level*>(runningLayer());
-        ASSERT_NE(level_, nullptr);
-        entered_ = now();
-    }
-
-    Level& level() { return *level_; }
     Node* node(const std::string& path) {
         Node* n = nodeAtPath(path);
         EXPECT_NE(n, nullptr) << "no node at @" << path;
@@ -51,35 +36,10 @@ protected:
     }
     int opacityOf(const std::string& path) { return node(path)->opacity(); }
 
-    void runUntil(double t) {
-        while (now() < t - kEps) frames(1);
-    }
-    // The flag is still down a frame before `delay` has passed since `from`, and up a
-    // frame after.
-    void expectOpens(double from, double delay, const std::function<bool()>& open, const char* what) {
-        runUntil(from + delay - kFrame);
-        EXPECT_FALSE(open()) << what << " opened before " << delay << " s";
-        frames(2);
-        EXPECT_TRUE(open()) << what << " was not open " << delay << " s after the step before";
-    }
-
-    double press(const std::string& path) {
-        touch(0, centreOf(path));
-        return now();
-    }
-    void lift(const std::string& path) { touch(2, centreOf(path)); }
-    double tapAt(const std::string& path) {
-        double t = press(path);
-        lift(path);
-        return t;
-    }
     // Strokes on her head, alternating 4 points left and right of "rect"'s centre;
     // returns the time of the last.
-    double strokes(int n) {
-        Vec2 head = centreOf("rect");
-        for (int i = 0; i < n; ++i) touch(1, head + Vec2{i % 2 == 0 ? -4.0f : 4.0f, 0.0f});
-        return now();
-    }
+    using LevelTest::strokes;
+    double strokes(int n) { return strokes("rect", n); }
 
 public:
     // --- the level up to each step (the table-driven cases name them) ----------------------
@@ -144,18 +104,6 @@ public:
     }
 
 protected:
-    int effects() { return static_cast<int>(effectsPlayed(audio()).size()); }
-    int timesAnimated(const std::string& name) {
-        int n = 0;
-        for (const std::string& a : trace.of("anim")) {
-            if (a.find("\"name\":\"" + name + "\"") != std::string::npos) ++n;
-        }
-        return n;
-    }
-    ParticleSystem* clickBurst() { return particlesFrom(runningLayer(), "particles/click.plist"); }
-
-    Level* level_ = nullptr;
-    double entered_ = 0.0;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_test.h"
 #include "game/support/level_touch.h"
 #include "levels/frame/ItemGrid.h"
 #include "levels/jewellery/GamePlaySceneJeweleryMaking.h"
@@ -20,11 +21,8 @@ using namespace loom;
 using namespace loom::testing;
 
 namespace {
-
 using Level = GamePlaySceneJeweleryMaking;
 
-constexpr double kFrame = 1.0 / 30.0;
-constexpr double kEps = 1e-6;
 constexpr double kGateOpens = 3.0;  // after entry: the exit dialog's gate
 constexpr double kMachineArmed = 2.5;  // after the entry transition, here at entry
 
@@ -33,55 +31,10 @@ std::string thumb(int category, int page, int slot) {
 }
 std::string button(int i) { return "btn" + std::to_string(i); }
 
-class JewelleryLevel : public GameTest {
+class JewelleryLevel : public LevelTest<Level> {
 public:
-    void SetUp() override {
-        GameTest::SetUp();
-        runFirst(Level::createScene());
-        level_ = dynamic_cast<Level*>(runningLayer());
-        ASSERT_NE(level_, nullptr);
-        entered_ = now();
-    }
-
-    Level& level() { return *level_; }
     ItemGrid& grid() { return *level_->itemGrid(); }
 
-    void runUntil(double t) {
-        while (now() < t - kEps) frames(1);
-    }
-    void expectOpens(double from, double delay, const std::function<bool()>& open, const char* what) {
-        runUntil(from + delay - kFrame);
-        EXPECT_FALSE(open()) << what << " opened before " << delay << " s";
-        frames(2);
-        EXPECT_TRUE(open()) << what << " was not open " << delay << " s after the step before";
-    }
-
-    double press(const std::string& path) {
-        touch(0, centreOf(path));
-        return now();
-    }
-    void lift(const std::string& path) { touch(2, centreOf(path)); }
-    double tapAt(const std::string& path) {
-        double t = press(path);
-        lift(path);
-        return t;
-    }
-    bool lastTouchClaimed() {
-        auto touches = trace.of("touch");
-        for (auto it = touches.rbegin(); it != touches.rend(); ++it) {
-            if (it->find("\"phase\":\"down\"") != std::string::npos) {
-                return it->find("\"claimed\":true") != std::string::npos;
-            }
-        }
-        return false;
-    }
-    int timesAnimated(const std::string& name) {
-        int n = 0;
-        for (const std::string& a : trace.of("anim")) {
-            if (a.find("\"name\":\"" + name + "\"") != std::string::npos) ++n;
-        }
-        return n;
-    }
     int timesLogged(const std::string& text) {
         int n = 0;
         for (const std::string& l : trace.of("log")) {
@@ -157,8 +110,6 @@ public:
         return t;
     }
 
-    Level* level_ = nullptr;
-    double entered_ = 0.0;
 };
 
 // A touch that must do nothing: the moment it comes, the touch, what must not happen.

@@ -17,6 +17,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_test.h"
 #include "game/support/level_touch.h"
 #include "levels/dress-up/GamePlaySceneDressUp.h"
 #include "levels/make-up/GamePlaySceneMakeUp.h"
@@ -25,7 +26,6 @@ using namespace loom;
 using namespace loom::testing;
 
 namespace {
-
 constexpr double kFrame = 1.0 / 30.0;
 constexpr double kFlight = 0.7;
 
@@ -46,10 +46,6 @@ std::string thumb(int category, int page, int slot) {
 std::string textureOf(Node* node) {
     auto* sprite = dynamic_cast<Sprite*>(node);
     return sprite && sprite->texture() ? sprite->texture()->source() : "";
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // How many touch-downs of the trace were claimed and refused.

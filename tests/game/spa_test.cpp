@@ -12,6 +12,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_test.h"
 #include "game/support/level_touch.h"
 #include "levels/spa/GamePlaySceneSpa.h"
 
@@ -19,10 +20,6 @@ using namespace loom;
 using namespace loom::testing;
 
 namespace {
-
-constexpr double kFrame = 1.0 / 30.0;
-constexpr double kEps = 1e-6;
-
 const char* const kFace = "touchLoc";
 const char* const kBrow = "dumy1";
 const char* const kBottle = "btns/bottle";
@@ -31,49 +28,11 @@ const std::string kFaceB = "mainGirl/center/uBody/faceB/";
 
 std::string button(int n) { return "btns/btn_" + std::to_string(n); }
 
-class SpaLevel : public GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        runFirst(GamePlaySceneSpa::createScene());
-        level_ = dynamic_cast<GamePlaySceneSpa*>(runningLayer());
-        ASSERT_NE(level_, nullptr);
-        // The first scene of a run has no fade: its entry transition ends at once.
-        ready_ = now();
-    }
-
+class SpaLevel : public LevelTest<GamePlaySceneSpa> {
 public:
-    GamePlaySceneSpa& level() { return *level_; }
+    // The first scene of a run has no fade: its entry transition ends at once (entered_).
     using EngineTest::advance;
 
-    void runUntil(double t) {
-        while (now() < t - kEps) frames(1);
-    }
-    // Not yet a frame before `delay` has passed since `from`, and so a frame after.
-    void expectOpens(double from, double delay, const std::function<bool()>& open, const char* what) {
-        runUntil(from + delay - kFrame);
-        EXPECT_FALSE(open()) << what << " before " << delay << " s";
-        frames(2);
-        EXPECT_TRUE(open()) << what << " not there " << delay << " s after the step before";
-    }
-
-    double press(const std::string& path) {
-        touch(0, centreOf(path));
-        return now();
-    }
-    void lift(const std::string& path) { touch(2, centreOf(path)); }
-    double tapAt(const std::string& path) {
-        double t = press(path);
-        lift(path);
-        return t;
-    }
-    // n strokes with the held tool, 4 points left and right of the target's centre;
-    // returns the time of the last.
-    double strokes(const std::string& path, int n) {
-        Vec2 at = centreOf(path);
-        for (int i = 0; i < n; ++i) touch(1, at + Vec2{i % 2 == 0 ? -4.0f : 4.0f, 0.0f});
-        return now();
-    }
     double rub(int tool, const std::string& target, int n) {
         press(button(tool));
         double t = strokes(target, n);
@@ -89,7 +48,7 @@ public:
     }
 
     // --- the level up to each tool ----------------------------------------------------
-    void brushArmed() { runUntil(ready_ + 5.1); }
+    void brushArmed() { runUntil(entered_ + 5.1); }
     void showerArmed() {
         brushArmed();
         rub(0, kFace, 246);
@@ -149,26 +108,10 @@ public:
     Node* face(const std::string& name) { return nodeAtPath(kFaceB + name); }
     int opacityOf(const std::string& path) { return nodeAtPath(path)->opacity(); }
     ParticleSystem* sparkle(int n) { return dynamic_cast<ParticleSystem*>(nodeAtPath(button(n) + "/part")); }
-    bool lastTouchClaimed() {
-        auto touches = trace.of("touch");
-        for (auto it = touches.rbegin(); it != touches.rend(); ++it) {
-            if (it->find("\"phase\":\"down\"") != std::string::npos) return it->find("\"claimed\":true") != std::string::npos;
-        }
-        return false;
-    }
-    int timesAnimated(const std::string& name) {
-        int n = 0;
-        for (const std::string& a : trace.of("anim")) {
-            if (a.find("\"name\":\"" + name + "\"") != std::string::npos) ++n;
-        }
-        return n;
-    }
 
-    double readyAt() const { return ready_; }
+    double readyAt() const { return entered_; }
 
 protected:
-    GamePlaySceneSpa* level_ = nullptr;
-    double ready_ = 0.0;
 };
 
 }  // namespace
@@ -177,7 +120,7 @@ protected:
 
 TEST_F(SpaLevel, EveryToolIsArmedAtItsTimeAfterTheStepBefore) {
     GamePlaySceneSpa& l = level();
-    expectOpens(ready_, 5.0, [&] { return l.isArmed(0) && l.shelfEnabled(); }, "the brush");
+    expectOpens(entered_, 5.0, [&] { return l.isArmed(0) && l.shelfEnabled(); }, "the brush");
 
     press(button(0));
     double t = strokes(kFace, 246);
@@ -406,10 +349,10 @@ TEST_F(SpaLevel, TheBottleAndTheHandAnswerWhereverTheShelfHasMoved) {
 // --- the frame ---------------------------------------------------------------------------
 
 TEST_F(SpaLevel, TouchesAreRefusedUntilTheGateOpensAndClaimedAfter) {
-    runUntil(ready_ + 2.9);
+    runUntil(entered_ + 2.9);
     tapAt("bg");
     EXPECT_FALSE(lastTouchClaimed());
-    runUntil(ready_ + 3.1);
+    runUntil(entered_ + 3.1);
     tapAt("bg");
     EXPECT_TRUE(lastTouchClaimed());
 }
@@ -424,7 +367,7 @@ struct WayOut {
 class SpaWayOut : public SpaLevel, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(SpaWayOut, LeadsOnFromTheLevel) {
-    runUntil(ready_ + 3.1);
+    runUntil(entered_ + 3.1);
     settings::cLevel.set(2);
     Node* pressed = GetParam().next ? static_cast<Node*>(level().nextButton()) : level().homeButton();
     tap(runner::Runner::worldCentre(pressed));

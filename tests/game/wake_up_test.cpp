@@ -11,6 +11,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
 #include "game/support/game_fixture.h"
+#include "game/support/level_test.h"
 #include "game/support/level_touch.h"
 #include "levels/wake-up/GamePlaySceneWakeUp.h"
 
@@ -18,10 +19,6 @@ using namespace loom;
 using namespace loom::testing;
 
 namespace {
-
-constexpr double kFrame = 1.0 / 30.0;
-constexpr double kEps = 1e-6;
-
 const char* const kClock = "bg/clock";
 const char* const kFace = "touchLoc";
 const char* const kTick = "bg/cabnet/tickBtn";
@@ -29,51 +26,11 @@ const char* const kPhone = "mobile";
 
 std::string button(int n) { return "btns/btn_" + std::to_string(n); }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-class WakeUpLevel : public GameTest {
+class WakeUpLevel : public LevelTest<GamePlaySceneWakeUp> {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        runFirst(GamePlaySceneWakeUp::createScene());
-        level_ = dynamic_cast<GamePlaySceneWakeUp*>(runningLayer());
-        ASSERT_NE(level_, nullptr);
-        entered_ = now();
-    }
-
-    GamePlaySceneWakeUp& level() { return *level_; }
-
-    void runUntil(double t) {
-        while (now() < t - kEps) frames(1);
-    }
-    // The flag is still down a frame before `delay` has passed since `from`, and up a
-    // frame after.
-    void expectOpens(double from, double delay, const std::function<bool()>& open, const char* what) {
-        runUntil(from + delay - kFrame);
-        EXPECT_FALSE(open()) << what << " opened before " << delay << " s";
-        frames(2);
-        EXPECT_TRUE(open()) << what << " was not open " << delay << " s after the step before";
-    }
-
-    // Puts the finger down on `path`; returns the time of the frame it arrived in.
-    double press(const std::string& path) {
-        touch(0, centreOf(path));
-        return now();
-    }
-    void lift(const std::string& path) { touch(2, centreOf(path)); }
-    double tapAt(const std::string& path) {
-        double t = press(path);
-        lift(path);
-        return t;
-    }
     // Strokes with the brush in hand, alternating 4 points left and right of her face.
-    double strokes(int n) {
-        Vec2 face = centreOf(kFace);
-        for (int i = 0; i < n; ++i) touch(1, face + Vec2{i % 2 == 0 ? -4.0f : 4.0f, 0.0f});
-        return now();
-    }
+    using LevelTest::strokes;
+    double strokes(int n) { return strokes(kFace, n); }
 
     // --- the level up to each phase --------------------------------------------------------
     void ringing() { runUntil(entered_ + 4.0); }
@@ -123,7 +80,6 @@ protected:
         advance(2.7);
     }
 
-    int effects() { return static_cast<int>(effectsPlayed(audio()).size()); }
     // Whether an effect of that name is still sounding (playing or paused).
     bool sounding(const std::string& name) {
         for (const std::string& s : audio().soundingEffects()) {
@@ -131,25 +87,7 @@ protected:
         }
         return false;
     }
-    ParticleSystem* clickBurst() { return particlesFrom(runningLayer(), "particles/click.plist"); }
-    bool lastTouchClaimed() {
-        auto touches = trace.of("touch");
-        for (auto it = touches.rbegin(); it != touches.rend(); ++it) {
-            if (it->find("\"phase\":\"down\"") != std::string::npos) return it->find("\"claimed\":true") != std::string::npos;
-        }
-        return false;
-    }
-    int timesAnimated(const std::string& name) {
-        int n = 0;
-        for (const std::string& a : trace.of("anim")) {
-            if (a.find("\"name\":\"" + name + "\"") != std::string::npos) ++n;
-        }
-        return n;
-    }
-    bool animPlayed(const std::string& name) { return timesAnimated(name) > 0; }
 
-    GamePlaySceneWakeUp* level_ = nullptr;
-    double entered_ = 0.0;
 };
 
 }  // namespace
@@ -164,7 +102,6 @@ TEST_F(WakeUpLevel, TappingTheClockSilencesTheAlarmsLoop) {
     advance(2.0);
     EXPECT_FALSE(sounding("alarm-clock.mp3"));
 }
-
 
 TEST_F(WakeUpLevel, EveryPhaseOpensAtItsTimeAfterTheStepBefore) {
     GamePlaySceneWakeUp& l = level();

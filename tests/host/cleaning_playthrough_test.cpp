@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/run_game.h"
+#include "host/playthrough.h"
 #include "host/trace_reader.h"
 
 using namespace loom::testing;
@@ -82,34 +83,9 @@ tap @next_btn
 until GamePlaySceneStitching ready within 5
 )";
 
-class CleaningPlaythrough : public ::testing::Test {
+class CleaningPlaythrough : public LevelPlaythrough {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new std::string(scratchDir("cleaning"));
-        writeFile(*dir_ + "/play.script", kScript);
-        run_ = new GameRun(runGame({"--headless", "--start", "GamePlaySceneCleaning", "--data-dir", *dir_ + "/data",
-                                    "--script", *dir_ + "/play.script", "--trace", *dir_ + "/trace.jsonl"}));
-        trace_ = new TraceReader(readFile(*dir_ + "/trace.jsonl"));
-    }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(*dir_);
-        delete trace_;
-        delete run_;
-        delete dir_;
-    }
-
-    static const TraceReader& trace() { return *trace_; }
-    static double noteAt(const std::string& text) {
-        auto n = trace().first("note", "text", text);
-        EXPECT_TRUE(n.has_value()) << "no note " << text;
-        return n ? n->t : -1000.0;
-    }
-    static std::optional<double> animAt(const std::string& file, const std::string& name, double from) {
-        for (const TraceEvent& e : trace().find("anim", "name", name, from)) {
-            if (e.get("file") == file) return e.t;
-        }
-        return std::nullopt;
-    }
+    static void SetUpTestSuite() { playOnce("cleaning", "GamePlaySceneCleaning", kScript); }
     static void expectAnim(double from, const std::string& file, const std::string& name, double seconds) {
         auto t = animAt(file, name, from - 1e-6);
         ASSERT_TRUE(t.has_value()) << file << " " << name << " never played";
@@ -120,21 +96,8 @@ protected:
         ASSERT_TRUE(t.has_value()) << file << " never played";
         EXPECT_NEAR(*t - from, seconds, kFrame + 1e-6) << file;
     }
-    static int count(const std::string& ev, const std::string& key, const std::string& value, double from = 0.0,
-                     double to = 1e9) {
-        int n = 0;
-        for (const TraceEvent& e : trace().find(ev, key, value, from)) n += e.t <= to ? 1 : 0;
-        return n;
-    }
 
-    static std::string* dir_;
-    static GameRun* run_;
-    static TraceReader* trace_;
 };
-
-std::string* CleaningPlaythrough::dir_ = nullptr;
-GameRun* CleaningPlaythrough::run_ = nullptr;
-TraceReader* CleaningPlaythrough::trace_ = nullptr;
 
 const char* const kShop = "cleaning.csb";
 const char* const kStrip = "cleaningBtn.csb";
@@ -142,7 +105,7 @@ const char* const kStrip = "cleaningBtn.csb";
 }  // namespace
 
 TEST_F(CleaningPlaythrough, RunsFromTheStartToLevelThree) {
-    EXPECT_EQ(run_->status, 0) << run_->err;
+    EXPECT_EQ(run().status, 0) << run().err;
     EXPECT_EQ(trace().badLines(), 0);
     EXPECT_TRUE(trace().sceneAt("GamePlaySceneStitching").has_value());
 }

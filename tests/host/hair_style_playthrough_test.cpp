@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/run_game.h"
+#include "host/playthrough.h"
 #include "host/trace_reader.h"
 #include "levels/hair-style/HairStyleAutoplay.h"
 
@@ -77,20 +78,8 @@ tap @next_btn
 until GamePlaySceneMakeUp ready within 5
 )";
 
-struct Played {
-    GameRun run;
-    TraceReader trace{""};
-};
-
 Played play(const std::string& tag, const std::string& script) {
-    std::string dir = scratchDir(tag);
-    writeFile(dir + "/play.script", script);
-    Played p;
-    p.run = runGame({"--headless", "--start", "GamePlaySceneHairStyle", "--data-dir", dir + "/data", "--script",
-                     dir + "/play.script", "--trace", dir + "/trace.jsonl"});
-    p.trace = TraceReader(readFile(dir + "/trace.jsonl"));
-    std::filesystem::remove_all(dir);
-    return p;
+    return playLevel(tag, "GamePlaySceneHairStyle", script);
 }
 
 class HairStylePlaythrough : public ::testing::Test {

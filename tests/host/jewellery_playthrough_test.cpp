@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/run_game.h"
+#include "host/playthrough.h"
 #include "host/trace_reader.h"
 
 using namespace loom::testing;
@@ -78,42 +79,18 @@ tap @tickBtn
 wait 2
 )";
 
-class JewelleryPlaythrough : public ::testing::Test {
+class JewelleryPlaythrough : public LevelPlaythrough {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new std::string(scratchDir("jewellery"));
-        writeFile(*dir_ + "/play.script", kScript);
-        run_ = new GameRun(runGame({"--headless", "--start", kScene, "--data-dir", *dir_ + "/data", "--script",
-                                    *dir_ + "/play.script", "--trace", *dir_ + "/trace.jsonl"}));
-        trace_ = new TraceReader(readFile(*dir_ + "/trace.jsonl"));
-    }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(*dir_);
-        delete trace_;
-        delete run_;
-        delete dir_;
-    }
-
-    static const TraceReader& trace() { return *trace_; }
+    static void SetUpTestSuite() { playOnce("jewellery", kScene, kScript); }
     // When the main timeline started the animation, the first time from `from` on.
     static std::optional<double> anim(const std::string& name, double from = 0.0) {
         auto e = trace().first("anim", "name", name, from);
         if (!e) return std::nullopt;
         return e->t;
     }
-    static double noteAt(const std::string& text) {
-        auto e = trace().first("note", "text", text);
-        EXPECT_TRUE(e) << "no note " << text;
-        return e ? e->t : -1.0;
-    }
     static void expectAt(std::optional<double> t, double expected, const std::string& what) {
         ASSERT_TRUE(t) << what << " never happened";
         EXPECT_NEAR(*t, expected, kFrame + 1e-6) << what;
-    }
-    static int count(const std::string& ev, const std::string& key, const std::string& value, double from = 0.0,
-                     double to = 1e9) {
-        auto all = trace().find(ev, key, value, from);
-        return static_cast<int>(std::count_if(all.begin(), all.end(), [to](const TraceEvent& e) { return e.t <= to; }));
     }
     // The gate written under "touchState", the first time from `from` on.
     static std::optional<double> gate(bool open, double from) {
@@ -123,19 +100,12 @@ protected:
         return std::nullopt;
     }
 
-    static std::string* dir_;
-    static GameRun* run_;
-    static TraceReader* trace_;
 };
-
-std::string* JewelleryPlaythrough::dir_ = nullptr;
-GameRun* JewelleryPlaythrough::run_ = nullptr;
-TraceReader* JewelleryPlaythrough::trace_ = nullptr;
 
 }  // namespace
 
 TEST_F(JewelleryPlaythrough, RunsFromItsStartToTheLevelEndPanel) {
-    EXPECT_EQ(run_->status, 0) << run_->err;
+    EXPECT_EQ(run().status, 0) << run().err;
     EXPECT_EQ(trace().badLines(), 0);
     EXPECT_TRUE(anim("popInLevel"));
 }

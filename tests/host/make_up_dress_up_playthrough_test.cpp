@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/run_game.h"
+#include "host/playthrough.h"
 #include "host/trace_reader.h"
 
 using namespace loom::testing;
@@ -53,23 +54,9 @@ tap @next
 until GamePlaySceneStage ready within 5
 )";
 
-class PickerPlaythrough : public ::testing::Test {
+class PickerPlaythrough : public LevelPlaythrough {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new std::string(scratchDir("make-up-dress-up"));
-        writeFile(*dir_ + "/play.script", kScript);
-        run_ = new GameRun(runGame({"--headless", "--start", "GamePlaySceneMakeUp", "--data-dir", *dir_ + "/data",
-                                    "--script", *dir_ + "/play.script", "--trace", *dir_ + "/trace.jsonl"}));
-        trace_ = new TraceReader(readFile(*dir_ + "/trace.jsonl"));
-    }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(*dir_);
-        delete trace_;
-        delete run_;
-        delete dir_;
-    }
-
-    static const TraceReader& trace() { return *trace_; }
+    static void SetUpTestSuite() { playOnce("make-up-dress-up", "GamePlaySceneMakeUp", kScript); }
     // The time of the n-th note with this text (0 the first).
     static double note(const std::string& text, int n) {
         auto notes = trace().find("note", "text", text);
@@ -91,17 +78,10 @@ protected:
     void playsThrough(const char* scene, const char* voice, const char* rootFile, const char* girlFile,
                       int written, const char* following, int n);
 
-    static std::string* dir_;
-    static GameRun* run_;
-    static TraceReader* trace_;
 };
 
-std::string* PickerPlaythrough::dir_ = nullptr;
-GameRun* PickerPlaythrough::run_ = nullptr;
-TraceReader* PickerPlaythrough::trace_ = nullptr;
-
 TEST_F(PickerPlaythrough, TheRunEndsWithTheScriptAndEveryLineIsAnEvent) {
-    EXPECT_EQ(run_->status, 0) << run_->err;
+    EXPECT_EQ(run().status, 0) << run().err;
     EXPECT_EQ(trace().badLines(), 0);
     ASSERT_TRUE(trace().sceneAt("GamePlaySceneStage").has_value());
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/run_game.h"
+#include "host/playthrough.h"
 #include "host/stitching_quiet.h"
 #include "host/trace_reader.h"
 #include "levels/stitching-b/StitchingBAutoplay.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr double kFrame = 1.0 / 30.0;
 constexpr double kSlack = kFrame + 1e-3;
 
-double animAt(const TraceReader& trace, const std::string& name, double from = 0.0) {
-    auto e = trace.first("anim", "name", name, from);
-    EXPECT_TRUE(e.has_value()) << "no \"" << name << "\" after " << from;
-    return e ? e->t : -1000.0;
-}
 
 TraceReader play(const std::string& tag, const std::string& scene, const std::string& script) {
     return playScript(tag, scene, script);

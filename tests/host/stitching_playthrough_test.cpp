@@ -10,6 +10,7 @@
 
 #include "host/run_game.h"
 #include "host/stitching_quiet.h"
+#include "host/playthrough.h"
 #include "host/trace_reader.h"
 #include "levels/stitching/StitchingAutoplay.h"
 
@@ -20,21 +21,10 @@ namespace {
 constexpr double kFrame = 1.0 / 30.0;
 constexpr double kSlack = kFrame + 1e-3;
 
-double animAt(const TraceReader& trace, const std::string& name, double from = 0.0) {
-    auto e = trace.first("anim", "name", name, from);
-    EXPECT_TRUE(e.has_value()) << "no \"" << name << "\" after " << from;
-    return e ? e->t : -1000.0;
-}
-
 TraceReader play(const std::string& tag, const std::string& scene, const std::string& script) {
-    std::string dir = scratchDir(tag);
-    writeFile(dir + "/play.script", script);
-    GameRun run = runGame({"--headless", "--start", scene, "--data-dir", dir + "/data", "--script", dir + "/play.script",
-                           "--trace", dir + "/trace.jsonl"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    TraceReader trace(readFile(dir + "/trace.jsonl"));
-    std::filesystem::remove_all(dir);
-    return trace;
+    Played p = playLevel(tag, scene, script);
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    return p.trace;
 }
 
 TEST(StitchingPlaythrough, TheDressIsMadeInItsTimesAndLeadsOnToTheShirt) {

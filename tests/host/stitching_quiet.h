@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/playthrough.h"
 #include "host/run_game.h"
 #include "host/trace_reader.h"
 
@@ -47,14 +48,9 @@ inline std::string scriptUntil(const std::string& script, const std::string& sto
 }
 
 inline TraceReader playScript(const std::string& tag, const std::string& scene, const std::string& script) {
-    std::string dir = scratchDir(tag);
-    writeFile(dir + "/play.script", script);
-    GameRun run = runGame({"--headless", "--seed", "7", "--start", scene, "--data-dir", dir + "/data", "--script",
-                           dir + "/play.script", "--trace", dir + "/trace.jsonl"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    TraceReader trace(readFile(dir + "/trace.jsonl"));
-    std::filesystem::remove_all(dir);
-    return trace;
+    Played p = playLevel(tag, scene, script, 7);
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    return p.trace;
 }
 
 // What the player sees and hears: scenes, animations and sounds with their times.
