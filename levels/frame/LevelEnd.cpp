@@ -21,23 +21,29 @@ void settle(Node* node, float scale) {
 
 void SceneFrame::levelEnd() {
     if (leaving_ || panel_) return;
-    // Built first: without a panel the player keeps home and next to go on with.
-    panel_ = LevelUp::createLevelUp(nullptr, this, values_.level);
-    if (!panel_) {
-        log::error("%s: the level-end panel could not be built; home and next stay", typeName().c_str());
-        enableSceneTouch();
-        return;
-    }
+    // Hidden, the gate opened, then the panel built: its sound service and base read and
+    // write the settings after the gate is open, as the trace readers expect.
+    const bool shown[] = {home_->isVisible(), capture_->isVisible(), next_->isVisible()};
     home_->setVisible(false);
     capture_->setVisible(false);
     next_->setVisible(false);
+    hideSoundBtn();
+    enableSceneTouch();
+    panel_ = LevelUp::createLevelUp(nullptr, this, values_.level);
+    if (!panel_) {
+        // Without a panel the player keeps the buttons to go on with.
+        log::error("%s: the level-end panel could not be built; home and next stay", typeName().c_str());
+        home_->setVisible(shown[0]);
+        capture_->setVisible(shown[1]);
+        next_->setVisible(shown[2]);
+        showSoundBtn();
+        return;
+    }
     // The panel's own "home" and "capture" answer to those names from here on: a script
     // that taps @home on the panel must not reach the hidden frame button first.
     home_->setName("");
     capture_->setName("");
     next_->setName("");
-    hideSoundBtn();
-    enableSceneTouch();
     addChild(panel_, 20);
     if (values_.level == kLastLevel) takePanelCapture();
     settle(next_, 0.0f);
