@@ -105,10 +105,11 @@ int runHeadless(const Options& options, const std::string& exeDir) {
     RenderService::instance().setDrawEveryFrame(false);
     // The virtual clock does not run ahead of the network: each frame waits for it.
     TransferLoop::instance().setSettleEachFrame(true);
-    // The GL context (tens of milliseconds and of megabytes) is opened by the first
-    // frame drawn, for a capture; a run that captures nothing never opens it.
+    // The renderer is made by the first frame drawn, for a capture; a run that captures
+    // nothing never makes one. It draws in software: the same sprites as the window's
+    // GL, without the driver's 70 MB, so a whole game with its photos stays under 50 MB.
     RenderService::instance().setRendererFactory([]() -> std::shared_ptr<Renderer> {
-        std::shared_ptr<Renderer> made = SdlRenderer::createHeadless();
+        std::shared_ptr<Renderer> made = SdlRenderer::createHeadless(SdlRenderer::Kind::Software);
         if (!made) log::warning("no renderer: captures will fail");
         return made;
     });
