@@ -207,7 +207,7 @@ void GamePlaySceneStitchingB::onTick() {
 // --- the item flight --------------------------------------------------------------------------------
 
 void GamePlaySceneStitchingB::itemLanded(int category, const std::string& image, Node* target, int) {
-    playEffect("sounds/nEx_" + std::to_string(Random::next() % 6) + ".mp3");
+    playEffect(numbered("nEx_", static_cast<int>(Random::next() % 6), ".mp3"));
     playEffect(randomSuccessSound());
     target->setVisible(true);
     if (auto* sprite = dynamic_cast<Sprite*>(target)) sprite->setTexture(image);

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -269,6 +271,22 @@ TEST_F(ShirtBench, ThePrintHidesThePlainShirtForGood) {
         EXPECT_TRUE(level().target(c)->isVisible()) << "category " << c;
     }
     EXPECT_TRUE(level().tick()->scale() > 0.5f) << "every category opened and one applied since";
+}
+
+TEST_F(ShirtBench, ALandingPlaysItsPlacingSoundByItsOwnNameThenASuccess) {
+    // The first item (a thumbnail of category 0) has landed once the second tab is next.
+    play("tap @btns/btn_4");
+    std::vector<std::string> played = effectsPlayed(audio());
+    auto placing = std::find_if(played.begin(), played.end(),
+                                [](const std::string& name) { return name.find("nEx_") != std::string::npos; });
+    ASSERT_NE(placing, played.end()) << "no placing sound at the landing";
+    const std::string& name = *placing;
+    ASSERT_EQ(name.size(), std::string("nEx_0.mp3").size()) << name;
+    EXPECT_EQ(name.substr(0, 4), "nEx_") << "played by its bare name, as the level's other sounds";
+    EXPECT_TRUE(name[4] >= '0' && name[4] <= '5') << name;
+    EXPECT_EQ(name.substr(5), ".mp3");
+    ASSERT_NE(placing + 1, played.end());
+    EXPECT_EQ((placing + 1)->rfind("sounds/success_", 0), 0u) << "then a success: " << *(placing + 1);
 }
 
 TEST_F(ShirtBench, TheFirstTabShowsTheSecondPageAndThePageButtonsFlipIt) {

@@ -42,9 +42,16 @@ TEST(StitchingPlaythrough, TheDressIsMadeInItsTimesAndLeadsOnToTheShirt) {
     double thirdSeam = animAt(trace, "stitching_2");
     EXPECT_NEAR(animAt(trace, "inComing_2", thirdSeam), thirdSeam + 3.16, kSlack);
 
-    // The painting is done 0.3 s before "endMove"; the panel pops in 1 s after it.
+    // The painting is done on the brush's 246th stroke, with the step's cheer: the brush
+    // leaves for 0.3 s, then "endMove"; the panel pops in 1.3 s after the painting.
     double endMove = animAt(trace, "endMove");
-    EXPECT_NEAR(animAt(trace, "popInLevel"), endMove + 1.0, kSlack);
+    double painted = -1.0;
+    for (const TraceEvent& e : trace.find("sound", "file", "treatment_board.mp3")) {
+        if (e.t <= endMove) painted = e.t;
+    }
+    ASSERT_GE(painted, 0.0) << "no cheer before \"endMove\"";
+    EXPECT_NEAR(endMove, painted + 0.3, kSlack);
+    EXPECT_NEAR(animAt(trace, "popInLevel"), painted + 1.3, kSlack);
     EXPECT_EQ(trace.find("anim", "name", "inComing_3").size(), 1u);
     // Each cut ran once, each for its own tap.
     for (const char* cut : {"0_cut_0", "0_cut_1", "0_cut_2", "1_cut_0", "1_cut_1", "1_cut_2"}) {
