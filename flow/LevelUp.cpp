@@ -104,13 +104,15 @@ void LevelUp::dealRewards() {
 }
 
 int LevelUp::generateN() {
-    if (std::all_of(drawn_.begin(), drawn_.end(), [](bool d) { return d; })) return -1;
+    // Draws first, then looks whether anything is left: the ninth call still takes one
+    // number from the random stream.
     for (;;) {
         int i = static_cast<int>(Random::next() % kRewards);
         if (!drawn_[i]) {
             drawn_[i] = true;
             return i;
         }
+        if (std::all_of(drawn_.begin(), drawn_.end(), [](bool d) { return d; })) return -1;
     }
 }
 

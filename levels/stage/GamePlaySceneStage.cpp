@@ -5,6 +5,7 @@
 #include "engine/nodetree/timeline.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/sprite.h"
+#include "shell/Numbered.h"
 #include "shell/ScreenFactory.h"
 
 using namespace loom;
@@ -108,22 +109,17 @@ void GamePlaySceneStage::buildContent() {
 }
 
 void GamePlaySceneStage::createParticles() {
-    moveTrail_ = addParticles("particles/moveParticle.plist");
-    starTrail_ = addParticles("particles/effect_touxiang_star.plist");
-    endScene_ = addParticles("particles/endScene.plist");
-    addParticles("particles/sceneEndMini.plist");
-    addParticles("particles/change.plist");
-    click_ = addParticles("particles/click.plist");
+    // The frame's six (the end burst marks a landed item, the game's end and the photo),
+    // then the falling hearts, which the stage never starts.
+    const LevelParticles& made = addLevelParticles(ParticleOrder::ChangeThenClick);
     addParticles("particles/heartFall.plist");
-    // The end burst marks a landed item, the game's end and the photo.
-    setEndBurst(endScene_);
-    setFlightEffects(moveTrail_, endScene_);
+    setFlightEffects(made.moveTrail, made.endScene);
 }
 
 void GamePlaySceneStage::loadStage() {
-    stage_ = NodeTree::load(kStageTree);
-    stageTimeline_ = keep(Timeline::create(kStageTree));
-    setLevelRoot(stage_, {stageTimeline_, keep(Timeline::create(kStageTree))});
+    const LoadedRoot root = loadLevelRoot(kStageTree);
+    stage_ = root.tree;
+    stageTimeline_ = root.timeline;
 }
 
 void GamePlaySceneStage::finishContent() {
@@ -153,13 +149,13 @@ void GamePlaySceneStage::setUpDecoration() {
     grid.setPicker(grid_, pieceAt(grid_, "up"), pieceAt(grid_, "down"));
     grid.setPaging(1, kItems);
     for (int c = 0; c < kCategories; ++c) {
-        buttons_[c] = pieceAt(stage_, "btn" + std::to_string(c));
+        buttons_[c] = pieceAt(stage_, numbered("btn", c));
         // The targets are looked up on entering the stage; the level's own pick aims at them.
-        grid.addCategory(buttons_[c], "stage/item_" + std::to_string(c) + "/", nullptr);
+        grid.addCategory(buttons_[c], numbered("stage/item_", c, "/"), nullptr);
     }
     // All 24 made visible; the first category press sorts them.
     grid.fillThumbnails(
-        [](int c, int n) { return "stage/item_" + std::to_string(c) + "/small/" + std::to_string(n) + ".png"; },
+        [](int c, int n) { return numbered(numbered("stage/item_", c, "/small/"), n, ".png"); },
         kSlots, kThumbnailZ, 1.0f);
     tick_ = pieceAt(grid_, "tick");
 }
@@ -180,10 +176,8 @@ void GamePlaySceneStage::lookUpPieces() {
 }
 
 void GamePlaySceneStage::loadCouple() {
-    girl_ = pieceAt(stage_, "girl");
-    girlAct_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_ = attachTimeline(girl_, kGirlFile);
-    girlIdle_->play("breathing", true);
+    girl_ = loadCharacter(stage_, "girl", kGirlFile);
+    // The boy has one timeline: it breathes and eats on the same one.
     boy_ = pieceAt(stage_, "boy");
     boyTimeline_ = attachTimeline(boy_, kBoyFile);
     boyTimeline_->play("breathing", true);
@@ -207,13 +201,6 @@ void GamePlaySceneStage::intro() {
 
 // --- touch-down --------------------------------------------------------------------------
 
-void GamePlaySceneStage::touchFeedback(Vec2 at) {
-    click_->setPosition(at);
-    click_->restart();
-    starTrail_->setPosition(at);
-    starTrail_->restart();
-}
-
 bool GamePlaySceneStage::ownTouchBegan(const Touch& touch, Vec2 at) {
     // Every test runs, in this order; whatever they find, the touch is the level's.
     touchCategories(at);
@@ -231,8 +218,8 @@ void GamePlaySceneStage::touchCategories(Vec2 at) {
     for (int c = 0; c < kCategories; ++c) {
         if (!hits(buttons_[c], at)) continue;
         grid.openCategory(c);
-        click_->stop();
-        moveTrail_->stop();
+        particles().click->stop();
+        particles().moveTrail->stop();
     }
 }
 
@@ -266,7 +253,7 @@ void GamePlaySceneStage::decorationFinished() {
             stageTimeline_->play("boyHandIndi", true);
         })
         .run();
-    click_->stop();
+    particles().click->stop();
 }
 
 void GamePlaySceneStage::touchThumbnails(const Touch& touch) {
@@ -311,7 +298,7 @@ void GamePlaySceneStage::touchBalloonMachine(Vec2 at) {
 void GamePlaySceneStage::fillBalloon(int n) {
     balloonReady_[n] = false;
     balloonHand_->setVisible(false);
-    stageTimeline_->play("fill" + std::to_string(n + 1), false);
+    stageTimeline_->play(numbered("fill", n + 1), false);
     playEffect("gas-pump.mp3");
     if (n + 1 == kBalloons) {
         balloonsFilled();
@@ -414,11 +401,11 @@ void GamePlaySceneStage::afterSpoon() {
 }
 
 void GamePlaySceneStage::afterCake() {
-    eat(girlIdle_, kCakeBite, "eat_1.mp3", [this] { dishComes(kSandwich, "sandwichAnim"); });
+    eat(girl_.idle, kCakeBite, "eat_1.mp3", [this] { dishComes(kSandwich, "sandwichAnim"); });
 }
 
 void GamePlaySceneStage::afterSandwich() {
-    eat(girlIdle_, kBite, "eat_1.mp3", [this] { dishComes(kBurger, "burgerAnim"); });
+    eat(girl_.idle, kBite, "eat_1.mp3", [this] { dishComes(kBurger, "burgerAnim"); });
 }
 
 void GamePlaySceneStage::afterBurger() {
@@ -453,7 +440,7 @@ void GamePlaySceneStage::afterGift() {
 // --- touch-move: the rings -------------------------------------------------------------------
 
 void GamePlaySceneStage::ownTouchMoved(const Touch& touch, Vec2 at) {
-    starTrail_->setPosition(at);
+    particles().starTrail->setPosition(at);
     for (int k = 0; k < kRings; ++k) {
         if (!ringDragging_[k]) continue;
         // Under the finger in the tray's space, whatever a banner does to the layer.
@@ -529,8 +516,8 @@ void GamePlaySceneStage::girlWearsRing() {
 // --- touch-up and cancel -------------------------------------------------------------------
 
 void GamePlaySceneStage::ownTouchEnded(const Touch&, Vec2) {
-    starTrail_->stop();
-    click_->stop();
+    particles().starTrail->stop();
+    particles().click->stop();
     for (int k = 0; k < kRings; ++k) {
         if (!ringDragging_[k]) continue;
         playEffect("whooshOut.mp3");

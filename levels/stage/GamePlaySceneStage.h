@@ -48,7 +48,6 @@ protected:
     void enterContent() override;
     void intro() override;
 
-    void touchFeedback(loom::Vec2 at) override;
     bool ownTouchBegan(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchMoved(const loom::Touch& touch, loom::Vec2 at) override;
     void ownTouchEnded(const loom::Touch& touch, loom::Vec2 at) override;
@@ -104,9 +103,8 @@ private:
     // The stage (owned by the scene graph).
     loom::Node* stage_ = nullptr;
     loom::Timeline* stageTimeline_ = nullptr;
-    loom::Node* girl_ = nullptr;
-    loom::Timeline* girlAct_ = nullptr;
-    loom::Timeline* girlIdle_ = nullptr;
+    // She eats and breathes on her idle timeline; her action timeline only runs beside it.
+    Character girl_;
     loom::Node* boy_ = nullptr;
     loom::Timeline* boyTimeline_ = nullptr;
     std::array<loom::Node*, kCategories> buttons_{};
@@ -123,12 +121,6 @@ private:
     loom::Node* balloonHand_ = nullptr;
     std::array<loom::Node*, kDishes> dishes_{};
     loom::Node* handGift_ = nullptr;
-
-    // Particles of the level.
-    loom::ParticleSystem* moveTrail_ = nullptr;
-    loom::ParticleSystem* starTrail_ = nullptr;
-    loom::ParticleSystem* endScene_ = nullptr;
-    loom::ParticleSystem* click_ = nullptr;
 
     // Progress.
     std::string lastApplied_;

@@ -115,8 +115,13 @@ TEST_F(LevelUpTest, DealsEightDifferentRewardsWithTheBigOneMatchingTheFirstWhate
         EXPECT_EQ(pictures.size(), 8u);
         for (int g = 0; g < 8; ++g) EXPECT_EQ(pictures.count("Item_" + std::to_string(g) + ".png"), 1u);
         EXPECT_EQ(fileName(panel->bigReward()), "b" + fileName(panel->rewardItem(0)));
-        // All eight are dealt: nothing is left to draw.
+        // All eight are dealt: nothing is left, found after one more draw.
         EXPECT_EQ(panel->generateN(), -1);
+        const uint64_t afterExhausted = Random::state();
+        Random::seed(seed);
+        ASSERT_NE(LevelUp::createLevelUp(nullptr, owner, 2), nullptr);
+        Random::next();
+        EXPECT_EQ(afterExhausted, Random::state()) << "the ninth draw took other than one number";
     }
 }
 

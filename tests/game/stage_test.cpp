@@ -9,7 +9,6 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +25,8 @@
 #include "engine/ui/menu_item.h"
 #include "flow/GamePlaySceneSnapShot.h"
 #include "flow/LevelUp.h"
-#include "game/support/game_fixture.h"
 #include "support/render_fixture.h"
-#include "game/support/level_touch.h"
+#include "game/support/level_test.h"
 #include "levels/stage/GamePlaySceneStage.h"
 
 using namespace loom;
@@ -36,48 +34,11 @@ using namespace loom::testing;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
-constexpr double kEps = 1e-6;
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string thumb(int category, int slot) { return "grid/#" + std::to_string(category * 100 + slot); }
 std::string categoryButton(int c) { return "btn" + std::to_string(c); }
 
-class StageLevel : public GameTest {
+class StageLevel : public LevelTest<GamePlaySceneStage> {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        Diagnostics::clear();
-        runFirst(GamePlaySceneStage::createScene());
-        level_ = dynamic_cast<GamePlaySceneStage*>(runningLayer());
-        ASSERT_NE(level_, nullptr);
-        entered_ = now();
-    }
-
-    GamePlaySceneStage& level() { return *level_; }
-
-    void runUntil(double t) {
-        while (now() < t - kEps) frames(1);
-    }
-    // The flag is still down a frame before `delay` has passed since `from`, and up a
-    // frame after.
-    void expectOpens(double from, double delay, const std::function<bool()>& open, const char* what) {
-        runUntil(from + delay - kFrame);
-        EXPECT_FALSE(open()) << what << " opened before " << delay << " s";
-        frames(2);
-        EXPECT_TRUE(open()) << what << " was not open " << delay << " s after the step before";
-    }
-
-    double tapAt(const std::string& path) {
-        Vec2 at = centreOf(path);
-        touch(0, at);
-        double t = now();
-        touch(2, at);
-        return t;
-    }
     // Drags from `from` to `to` in `moves` steps, then lifts (or cancels) there.
     double dragTo(Vec2 from, Vec2 to, int moves = 10, int endPhase = 2) {
         touch(0, from);
@@ -148,20 +109,8 @@ protected:
         advance(1.05);
     }
 
-    int effects() { return static_cast<int>(effectsPlayed(audio()).size()); }
-    ParticleSystem* clickBurst() { return particlesFrom(runningLayer(), "particles/click.plist"); }
-    int timesAnimated(const std::string& name) {
-        int n = 0;
-        for (const std::string& a : trace.of("anim")) {
-            if (a.find("\"name\":\"" + name + "\"") != std::string::npos) ++n;
-        }
-        return n;
-    }
     std::string runningClass() const { return runningLayer() ? runningLayer()->typeName() : ""; }
     void drawFrames() { RenderService::instance().setRenderer(std::make_shared<RecordingRenderer>()); }
-
-    GamePlaySceneStage* level_ = nullptr;
-    double entered_ = 0.0;
 };
 
 }  // namespace

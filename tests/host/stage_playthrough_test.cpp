@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "host/run_game.h"
+#include "host/playthrough.h"
 #include "host/trace_reader.h"
 #include "levels/stage/StageAutoplay.h"
 
@@ -37,30 +36,14 @@ std::string playthroughScript() {
     return script;
 }
 
-class StagePlaythrough : public ::testing::Test {
+class StagePlaythrough : public LevelPlaythrough {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new std::string(scratchDir("stage"));
-        writeFile(*dir_ + "/play.script", playthroughScript());
-        run_ = new GameRun(runGame({"--headless", "--start", "GamePlaySceneStage", "--data-dir", *dir_ + "/data",
-                                    "--script", *dir_ + "/play.script", "--trace", *dir_ + "/trace.jsonl"}));
-        trace_ = new TraceReader(readFile(*dir_ + "/trace.jsonl"));
-    }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(*dir_);
-        delete trace_;
-        delete run_;
-        delete dir_;
-    }
+    static void SetUpTestSuite() { playOnce("stage", "GamePlaySceneStage", playthroughScript()); }
 
-    static const TraceReader& trace() { return *trace_; }
     // The first animation of the stage's root (or `file`) named `name` from `from` on.
     static std::optional<double> anim(const std::string& name, double from = 0.0,
                                       const std::string& file = "stage.csb") {
-        for (const TraceEvent& e : trace().find("anim", "name", name, from)) {
-            if (e.get("file") == file) return e.t;
-        }
-        return std::nullopt;
+        return animAt(file, name, from);
     }
     static std::optional<double> sound(const std::string& file, double from = 0.0) {
         return trace().soundAt(file, from);
@@ -82,22 +65,14 @@ protected:
         ASSERT_TRUE(t.has_value()) << what << " never happened";
         EXPECT_NEAR(*t, expected, kSlack) << what;
     }
-
-    static std::string* dir_;
-    static GameRun* run_;
-    static TraceReader* trace_;
 };
-
-std::string* StagePlaythrough::dir_ = nullptr;
-GameRun* StagePlaythrough::run_ = nullptr;
-TraceReader* StagePlaythrough::trace_ = nullptr;
 
 }  // namespace
 
 TEST_F(StagePlaythrough, RunsToThePhotoSceneAndBackWithNothingMissing) {
-    EXPECT_EQ(run_->status, 0) << run_->err;
+    EXPECT_EQ(run().status, 0) << run().err;
     EXPECT_EQ(trace().badLines(), 0);
-    EXPECT_EQ(run_->err.find("missing"), std::string::npos) << run_->err;
+    EXPECT_EQ(run().err.find("missing"), std::string::npos) << run().err;
 }
 
 TEST_F(StagePlaythrough, TheIntroAndTheGateFollowTheEntryTransition) {
