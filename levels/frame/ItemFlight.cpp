@@ -63,16 +63,19 @@ void SceneFrame::launchFlyer(int category, const std::string& image, Node* targe
         .then([this, aim, category, image, index] {
             if (Node* landedOn = aim.get()) itemLanded(category, image, landedOn, index);
         });
-    if (values_.flightClosesGate) {
-        // The gate opens and the copy goes together, a moment after the landing.
-        flight.after(values_.flightGateSeconds).then([this, flyer, aim, category, image, index] {
-            enableSceneTouch();
-            flyer->removeFromParent(true);
-            if (Node* landedOn = aim.get()) flightSettled(category, image, landedOn, index);
-        });
-    } else {
-        flight.then([flyer] { flyer->removeFromParent(true); });
-    }
+    // The copy goes as it lands; a gated flight opens the gate a moment later, on the
+    // layer, so it still opens while the level stays.
+    flight.then([this, flyer, aim, category, image, index] {
+        flyer->removeFromParent(true);
+        if (!values_.flightClosesGate) return;
+        steps()
+            .after(values_.flightGateSeconds)
+            .then([this, aim, category, image, index] {
+                enableSceneTouch();
+                if (Node* landedOn = aim.get()) flightSettled(category, image, landedOn, index);
+            })
+            .run();
+    });
     flight.run();
 }
 

@@ -734,22 +734,26 @@ const Variation kVariations[] = {
          EXPECT_EQ(level.trail->position(), Vec2(530.0f, 465.0f));
          EXPECT_EQ(level.sparkle->position(), Vec2(530.0f, 465.0f));
      }},
-    {"a flight that holds the gate until half a second after its landing",
+    {"a flight that holds the gate until half a second after its landing, its copy gone as it lands",
      [](FrameValues& v, GridOptions&) { v.flightClosesGate = true; },
      [](FrameTest& t, PickerLevel& level) {
+         auto copies = [&level] {
+             int n = 0;
+             for (Node* child : level.children()) n += dynamic_cast<Sprite*>(child) && child->localZOrder() == 5;
+             return n;
+         };
          t.tap(kCategory[0]);
          t.tap(kSlot[0]);
          EXPECT_FALSE(settings::touchState.get());
+         EXPECT_EQ(copies(), 1) << "no copy in flight";
          t.advance(0.75);
          ASSERT_EQ(level.landings.size(), 1u);
+         EXPECT_EQ(copies(), 0) << "the copy stays on its target after the landing";
          EXPECT_FALSE(settings::touchState.get());
          EXPECT_EQ(level.settled, 0);
          t.advance(0.5);
          EXPECT_TRUE(settings::touchState.get());
          EXPECT_EQ(level.settled, 1);
-         for (Node* child : level.children()) {
-             EXPECT_FALSE(dynamic_cast<Sprite*>(child) && child->localZOrder() == 5) << "a flying copy is left";
-         }
      }},
     {"a photo without snap that opens the gate at once and shrinks away",
      [](FrameValues& v, GridOptions&) {
