@@ -160,11 +160,13 @@ double TransferLoop::effectiveTotalTimeout(const TransferRequest& request) const
 
 // Drives libcurl until nothing it holds is still running. Every transfer has a total
 // time-out, so this ends; a stalled server costs its time-out in real time, no frames.
+// A run told to stop (SIGTERM during a stalled download) stops waiting within a poll.
 void TransferLoop::settle() {
     constexpr int kPollMillis = 100;
     int running = 0;
     for (;;) {
         if (curl_multi_perform(multi_, &running) != CURLM_OK || running == 0) return;
+        if (interrupted_ && interrupted_()) return;
         curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
     }
 }

@@ -71,6 +71,9 @@ public:
     // Headless: each poll waits until every transfer out has finished (see above).
     void setSettleEachFrame(bool settle) { settle_ = settle; }
     bool settlesEachFrame() const { return settle_; }
+    // Asked between polls while a frame settles: true gives up the wait at once (the
+    // run was told to stop), leaving what is out pending. Empty: the wait is never cut.
+    void setSettleInterrupt(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
     // Replaces the total time-out of every transfer started from now on (a request's own
     // cap still holds); 0 gives back the callers' own.
     void setTotalTimeoutOverride(double seconds) { totalTimeoutOverride_ = seconds > 0.0 ? seconds : 0.0; }
@@ -121,6 +124,7 @@ private:
     bool settle_ = false;
     double totalTimeoutOverride_ = 0.0;
     std::function<void(const TransferRequest&)> observer_;
+    std::function<bool()> interrupted_;
 };
 
 }  // namespace loom

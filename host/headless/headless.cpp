@@ -105,6 +105,8 @@ int runHeadless(const Options& options, const std::string& exeDir) {
     RenderService::instance().setDrawEveryFrame(false);
     // The virtual clock does not run ahead of the network: each frame waits for it.
     TransferLoop::instance().setSettleEachFrame(true);
+    // ... but a stop signal does not wait for a stalled server's time-out.
+    TransferLoop::instance().setSettleInterrupt([] { return runner::stopSignal() != 0; });
     // The renderer is made by the first frame drawn, for a capture; a run that captures
     // nothing never makes one. It draws in software: the same sprites as the window's
     // GL, without the driver's 70 MB, so a whole game with its photos stays under 50 MB.

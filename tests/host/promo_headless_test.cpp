@@ -159,6 +159,41 @@ TEST_F(HeadlessPromotion, TheSameRunTwiceGivesTheSameTrace) {
     EXPECT_EQ(replaced(first, dataDir("first"), "DATA"), replaced(second, dataDir("second"), "DATA"));
 }
 
+// An exit image whose header declares 20000 x 20000 pixels is refused from its header
+// as it lands: never kept, its flag never set, the refusal in the log, and the menu's
+// dialog the default one. A good image and the bound itself go through.
+struct ExitImageCase {
+    const char* variant;
+    bool kept;
+};
+
+class HeadlessExitImage : public HeadlessPromotion, public ::testing::WithParamInterface<ExitImageCase> {};
+
+TEST_P(HeadlessExitImage, IsTakenOnlyWithinTheBound) {
+    const ExitImageCase& c = GetParam();
+    std::string trace = play(c.variant, kBackOnTheMenu);
+    std::string data = dataDir("run");
+    TraceReader reader(trace);
+    EXPECT_EQ(std::filesystem::exists(data + "/exitImage.png"), c.kept);
+    EXPECT_EQ(lastStored(trace, "downloadExitImageComplete"), c.kept ? "true" : "false");
+    bool refused = false;
+    for (const TraceEvent& e : reader.find("log")) {
+        if (e.get("text").find("exitLoader failed: 20000 x 20000 pixels is above 2048 x 2048") != std::string::npos) {
+            refused = true;
+        }
+    }
+    EXPECT_EQ(refused, !c.kept);
+    // The other two images are unaffected.
+    EXPECT_TRUE(std::filesystem::exists(data + "/adImage.png"));
+    expectDialogWithinThreeSeconds(trace, "MainMenu", c.kept ? "exitMenuPort.csb" : "exitMenu.csb");
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessPromotion, HeadlessExitImage,
+                         ::testing::Values(ExitImageCase{"size-400x400", true}, ExitImageCase{"size-lie", false}),
+                         [](const ::testing::TestParamInfo<ExitImageCase>& p) {
+                             return std::string(p.param.kept ? "Good400" : "Declares20000");
+                         });
+
 // A bad server: the menu, its dialog, the play button, the level map and its dialog.
 const char* const kMenuThenMap =
     "until MainMenu within 30\n"
