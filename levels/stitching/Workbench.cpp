@@ -236,22 +236,9 @@ void Workbench::ironMove(int n, Vec2 at) {
 }
 
 void Workbench::ironingDone(int n) {
-    particles().moveTrail->stop();
     steam_->stop();
     wrinkles_[table_.fabricOf[n]]->setOpacity(0);
-    stopAllEffect();
-    playRandomCheer();
-    held_[n] = false;
-    enabled_[n] = false;
-    endDrag();
-    celebrateStep();
-    settleButton(n);
-    stepsOn(iron_)
-        .action(new MoveTo(kToolReturns, buttons_[n]->position()))
-        .then([this, n] {
-            iron_->setVisible(false);
-            buttons_[n]->setVisible(true);
-        })
+    strokeToolDone(n, iron_)
         .then([this, n] { shakeNodeEase(buttons_[n + 1], 0.0f, 10.0f, 0.4f); })
         .then([this, n] {
             enabled_[n + 1] = true;
@@ -273,21 +260,8 @@ void Workbench::chalkMove(int n, Vec2 at) {
 
 void Workbench::markingDone(int n) {
     int fabric = table_.fabricOf[n];
-    particles().moveTrail->stop();
     outlines_[fabric]->setOpacity(255);
-    stopAllEffect();
-    playRandomCheer();
-    held_[n] = false;
-    enabled_[n] = false;
-    endDrag();
-    celebrateStep();
-    settleButton(n);
-    stepsOn(dumy_)
-        .action(new MoveTo(kToolReturns, buttons_[n]->position()))
-        .then([this, n] {
-            dumy_->setVisible(false);
-            buttons_[n]->setVisible(true);
-        })
+    strokeToolDone(n, dumy_)
         .then([this, fabric] {
             popupTl_->play(popupAnim(fabric, "sccissorIn"), false);
             playEffect("cutting-time.mp3");
@@ -298,6 +272,23 @@ void Workbench::markingDone(int n) {
             popupTl_->play(popupAnim(fabric, "sccReady_0"), true);
         })
         .run();
+}
+
+Steps Workbench::strokeToolDone(int n, Node* tool) {
+    particles().moveTrail->stop();
+    stopAllEffect();
+    playRandomCheer();
+    held_[n] = false;
+    enabled_[n] = false;
+    endDrag();
+    celebrateStep();
+    settleButton(n);
+    Steps back = stepsOn(tool);
+    back.action(new MoveTo(kToolReturns, buttons_[n]->position())).then([this, n, tool] {
+        tool->setVisible(false);
+        buttons_[n]->setVisible(true);
+    });
+    return back;
 }
 
 void Workbench::settleButton(int n) {

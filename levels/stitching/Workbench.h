@@ -145,6 +145,9 @@ private:
     void chalkMove(int n, loom::Vec2 at);
     void markingDone(int n);
     void cutDone(int fabric, int n);
+    // A stroke tool's step is done: the cheer, the tool let go and flying back to its
+    // button, which shows again; the caller chains what comes next.
+    Steps strokeToolDone(int n, loom::Node* tool);
     void settleButton(int n);
 
 };
