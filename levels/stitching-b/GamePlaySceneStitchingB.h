@@ -59,7 +59,6 @@ private:
     loom::Node* nextPage_ = nullptr;
     loom::Node* backPage_ = nullptr;
 
-    std::array<bool, 3> cutReadyB_{};
     bool sewingReady_ = false;
     bool sewingBegun_ = false;
     bool seamEnded_ = false;

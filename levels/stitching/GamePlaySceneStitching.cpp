@@ -420,18 +420,8 @@ void GamePlaySceneStitching::paintingDone() {
 
 void GamePlaySceneStitching::ownTouchEnded(const Touch& touch, Vec2) {
     particles().starTrail->stop();
+    // The held tool or piece goes back to its button.
     if (releaseTool(touch)) return;
-    int n = current_;
-    if (held_[n] && isDragTouch(touch) && table_.work[n] == Work::Piece) {
-        stopAllEffect();
-        playEffect("whooshOut.mp3");
-        indication_->play("base", true);
-        rootTl_->play("base", false);
-        held_[n] = false;
-        particles().moveTrail->stop();
-        sendBack();
-        return;
-    }
     if (brushHeld_ && isDragTouch(touch)) releaseBrush();
 }
 
