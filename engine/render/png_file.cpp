@@ -22,6 +22,16 @@ void setError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// Opens the file and reads its header into `image`; on failure frees it and says why.
+bool beginRead(const std::string& path, png_image& image, std::string* error) {
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str())) return true;
+    setError(error, image.message);
+    png_image_free(&image);
+    return false;
+}
+
 }  // namespace
 
 bool isPng(const std::string& path) {
@@ -33,13 +43,7 @@ bool isPng(const std::string& path) {
 
 bool readSize(const std::string& path, int& width, int& height, std::string* error) {
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        setError(error, image.message);
-        png_image_free(&image);
-        return false;
-    }
+    if (!beginRead(path, image, error)) return false;
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     png_image_free(&image);
@@ -49,13 +53,7 @@ bool readSize(const std::string& path, int& width, int& height, std::string* err
 bool decode(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height, std::string* error) {
     rgba.clear();
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        setError(error, image.message);
-        png_image_free(&image);
-        return false;
-    }
+    if (!beginRead(path, image, error)) return false;
     image.format = PNG_FORMAT_RGBA;
     rgba.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
