@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,26 +25,23 @@ const std::vector<std::string> kLevels{
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!dir_) playOnce();
+        if (!once_) playOnce();
     }
-    // The autoplay once for the whole suite.
+    // The autoplay once for the whole suite; its folder holds the later runs too.
     static void playOnce() {
-        dir_ = new std::string(scratchDir("whole-game"));
-        run_ = new GameRun(runGame({"--headless", "--autoplay", "--seed", "7", "--data-dir", *dir_ + "/data1",
-                                    "--trace", *dir_ + "/trace1.jsonl"}));
-        text_ = new std::string(readFile(*dir_ + "/trace1.jsonl"));
-        trace_ = new TraceReader(*text_);
+        once_ = std::make_unique<Once>();
+        once_->dir = scratchDir("whole-game");
+        once_->run = runGame({"--headless", "--autoplay", "--seed", "7", "--data-dir", once_->dir + "/data1",
+                              "--trace", once_->dir + "/trace1.jsonl"});
+        once_->text = readFile(once_->dir + "/trace1.jsonl");
+        once_->trace = TraceReader(once_->text);
     }
     static void TearDownTestSuite() {
-        if (!dir_) return;
-        std::filesystem::remove_all(*dir_);
-        delete trace_;
-        delete text_;
-        delete run_;
-        delete dir_;
+        if (once_) std::filesystem::remove_all(once_->dir);
+        once_.reset();
     }
 
-    static const TraceReader& trace() { return *trace_; }
+    static const TraceReader& trace() { return once_->trace; }
     // When the level scene was entered, -1 for never.
     static double entered(const std::string& scene, double from = 0.0) {
         auto t = trace().sceneAt(scene, "enter", from);
@@ -59,21 +57,19 @@ protected:
         return last;
     }
 
-    static std::string* dir_;
-    static GameRun* run_;
-    static std::string* text_;
-    static TraceReader* trace_;
+    struct Once {
+        std::string dir;
+        GameRun run;
+        std::string text;
+        TraceReader trace{""};
+    };
+    inline static std::unique_ptr<Once> once_;
 };
-
-std::string* WholeGame::dir_ = nullptr;
-GameRun* WholeGame::run_ = nullptr;
-std::string* WholeGame::text_ = nullptr;
-TraceReader* WholeGame::trace_ = nullptr;
 
 }  // namespace
 
 TEST_F(WholeGame, PlaysTheTenLevelsInOrderEachLeftItsWay) {
-    EXPECT_EQ(run_->status, 0) << run_->err;
+    EXPECT_EQ(once_->run.status, 0) << once_->run.err;
     double from = 0.0;
     std::vector<double> starts;
     for (const std::string& level : kLevels) {
@@ -103,14 +99,14 @@ TEST_F(WholeGame, PlaysTheTenLevelsInOrderEachLeftItsWay) {
 }
 
 TEST_F(WholeGame, TwoRunsWithOneSeedGiveTheSameTraceByteForByte) {
-    GameRun again = runGame({"--headless", "--autoplay", "--seed", "7", "--data-dir", *dir_ + "/data2", "--trace",
-                             *dir_ + "/trace2.jsonl"});
+    GameRun again = runGame({"--headless", "--autoplay", "--seed", "7", "--data-dir", once_->dir + "/data2", "--trace",
+                             once_->dir + "/trace2.jsonl"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(readFile(*dir_ + "/trace2.jsonl"), *text_);
+    EXPECT_EQ(readFile(once_->dir + "/trace2.jsonl"), once_->text);
 }
 
 TEST_F(WholeGame, TheAssetCheckOverTheWholeRunFindsNothingMissing) {
-    GameRun check = runGame({"--check-assets", "--data-dir", *dir_ + "/data3", "--trace", *dir_ + "/trace3.jsonl"});
+    GameRun check = runGame({"--check-assets", "--data-dir", once_->dir + "/data3", "--trace", once_->dir + "/trace3.jsonl"});
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_EQ(check.err.find("missing"), std::string::npos) << check.err;
 }
